@@ -95,7 +95,8 @@ struct Ts {
         flush();
         pes.clear();
       }
-      pes.insert(pes.end(), p.begin() + 4, p.end());
+      const size_t start = (p[3] & 0x20) ? size_t{5} + p[4] : 4;  // after any adaptation field
+      if (start < 188) pes.insert(pes.end(), p.begin() + static_cast<std::ptrdiff_t>(start), p.end());
     }
     flush();
     return units;
@@ -326,6 +327,74 @@ TEST(TtxgenStream, BitErrorsHitAboutRateTimesBitsAndRepeatWithTheSeed) {
   EXPECT_EQ(changed, once.flipped_bits);
   EXPECT_GT(static_cast<double>(changed), expected * 0.85);
   EXPECT_LT(static_cast<double>(changed), expected * 1.15);
+}
+
+// Each kind of transport damage stops at its time and leaves the data units
+// after it as the clean stream sends them.
+TEST(TtxgenStream, TransportDamageHitsOnlyItsTimeAndKindAndRepeatsWithTheSeed) {
+  const Description d = ParseDescription(kSmall);
+  constexpr int64_t kDamageFrames = 5 * kFramesPerSecond;
+  const auto after = [](const std::vector<Unit>& units) {
+    std::vector<std::array<uint8_t, 46>> late;
+    for (const Unit& u : units) {
+      if (FrameOf(u) >= kDamageFrames) late.push_back(u.bytes);
+    }
+    return late;
+  };
+  const auto jumps = [](const Ts& ts, bool late) {
+    int count = 0;
+    int previous = -1;
+    for (const auto& p : ts.packets) {
+      if (Ts::Pid(p) != 0x301) continue;
+      const int counter = p[3] & 0x0F;
+      const bool is_late = &p >= &ts.packets[ts.packets.size() * 3 / 5];
+      if (previous >= 0 && counter != (previous + 1) % 16 && counter != previous && is_late == late) ++count;
+      previous = counter;
+    }
+    return count;
+  };
+  const Stream clean = GenerateStream(d);
+  const std::vector<Unit> clean_units = Ts(clean.bytes).Units(0x301);
+
+  struct Case {
+    const char* name;
+    TransportDamage damage;
+  };
+  const Case kCases[] = {{"discontinuities", {true, false, false}},
+                         {"adaptation", {false, true, false}},
+                         {"truncated", {false, false, true}}};
+  for (const Case& c : kCases) {
+    GenerateOptions options;
+    options.damage = c.damage;
+    options.damage_frames = kDamageFrames;
+    const Stream damaged = GenerateStream(d, options);
+    EXPECT_EQ(GenerateStream(d, options).bytes, damaged.bytes) << c.name;
+    const Ts ts(damaged.bytes);
+    ASSERT_TRUE(ts.well_formed) << c.name;
+    const std::vector<Unit> units = ts.Units(0x301);
+    EXPECT_EQ(after(units), after(clean_units)) << c.name;
+    EXPECT_EQ(jumps(ts, true), 0) << c.name;
+
+    const DamageReport& r = damaged.damage;
+    if (c.damage.discontinuities) {
+      EXPECT_GT(r.lost_packets, 0u);
+      EXPECT_GT(r.repeated_packets, 0u);
+      EXPECT_GT(jumps(ts, false), 0);
+    }
+    if (c.damage.adaptation_fields) {
+      // Re-packed, not altered: every unit is there.
+      EXPECT_EQ(units.size(), clean_units.size());
+      EXPECT_GT(r.adaptation_fields, 0u);
+      EXPECT_EQ(jumps(ts, false), 0);
+    }
+    if (c.damage.truncated_pes) {
+      EXPECT_GT(r.truncated_pes, 0u);
+      EXPECT_LT(units.size(), clean_units.size());
+    }
+  }
+  EXPECT_FALSE(ParseTransportDamage("adaptation,"));
+  EXPECT_FALSE(ParseTransportDamage("lost"));
+  EXPECT_TRUE(ParseTransportDamage("truncated,discontinuities"));
 }
 
 #ifdef ORVANE_TTXGEN_DEMO_DIR

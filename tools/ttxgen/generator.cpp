@@ -6,6 +6,8 @@
 
 #include "encoder/enhancement.h"
 #include "encoder/page.h"
+#include "ttxgen/damage.h"
+#include "ttxgen/random.h"
 
 namespace ttxgen {
 
@@ -14,28 +16,10 @@ namespace {
 constexpr uint16_t kTimeFillingSubcode = 0x3F7F;
 constexpr size_t kHeaderCells = 24;
 
-// SplitMix64: small, and the same sequence on every compiler, which the
-// standard distributions do not promise.
-class Random {
- public:
-  explicit Random(uint64_t seed) : m_state(seed) {}
-  uint64_t Next() {
-    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-
- private:
-  uint64_t m_state;
-};
-
 class BitErrors {
  public:
   BitErrors(double rate, uint64_t seed) : m_random(seed) {
-    // Flip when a 64-bit draw falls below rate * 2^64.
-    const double scaled = std::ldexp(rate, 64);
-    m_threshold = scaled >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(scaled);
+    m_threshold = Random::Threshold(rate);
     m_active = rate > 0;
   }
 
@@ -292,18 +276,26 @@ Stream GenerateStream(const Description& description, const GenerateOptions& opt
   mux.table_interval = static_cast<uint64_t>(description.table_interval_frames) * ttxenc::kPtsPerFrame;
   ttxenc::TsMuxer muxer(std::move(services), mux);
 
+  const int64_t damage_frames = options.damage_frames.value_or(stream.frames);
   BitErrors errors(options.error_rate.value_or(description.error_rate),
                    options.seed.value_or(description.seed));
   for (int64_t frame = 0; frame < stream.frames; ++frame) {
     const uint64_t pts = kFirstPts + static_cast<uint64_t>(frame) * ttxenc::kPtsPerFrame;
     for (size_t s = 0; s < generators.size(); ++s) {
       std::vector<ttxenc::DataUnit> units = generators[s].Frame(frame);
-      errors.Apply(units, stream);
+      if (frame < damage_frames) errors.Apply(units, stream);
       muxer.AddTeletext(s, units, pts);
     }
   }
   for (const ServiceGenerator& generator : generators) stream.services.push_back(generator.Report());
   stream.bytes = muxer.TakeBytes();
+  if (options.damage.Any()) {
+    std::vector<uint16_t> pids;
+    for (const ServiceDesc& service : description.services) pids.push_back(service.service.teletext_pid);
+    const uint64_t until = kFirstPts + static_cast<uint64_t>(std::max<int64_t>(damage_frames, 0)) * ttxenc::kPtsPerFrame;
+    stream.damage = DamageTransportStream(stream.bytes, pids, options.damage, until,
+                                          options.seed.value_or(description.seed));
+  }
   return stream;
 }
 

@@ -12,6 +12,7 @@
 
 #include "encoder/pes.h"
 #include "encoder/ts_muxer.h"
+#include "ttxgen/damage.h"
 #include "ttxgen/description.h"
 
 namespace ttxgen {
@@ -25,6 +26,9 @@ struct GenerateOptions {
   std::optional<int64_t> frames;
   std::optional<double> error_rate;
   std::optional<uint64_t> seed;
+  TransportDamage damage;
+  // Bit errors and damage only in the first frames, clean from there on.
+  std::optional<int64_t> damage_frames;
 };
 
 struct ServiceReport {
@@ -44,6 +48,7 @@ struct Stream {
   int64_t frames = 0;
   uint64_t data_unit_bits = 0;  // bits the errors could hit
   uint64_t flipped_bits = 0;
+  DamageReport damage;
 };
 
 Stream GenerateStream(const Description& description, const GenerateOptions& options = {});

@@ -15,14 +15,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ttxgen [--bare] [--errors RATE [--seed N]] [--duration SECONDS] DESCRIPTION.ttx -o OUT.ts\n"
+    "usage: ttxgen [--bare] [--errors RATE] [--damage LIST] [--damage-for SECONDS] [--seed N]\n"
+    "              [--duration SECONDS] DESCRIPTION.ttx -o OUT.ts\n"
     "\n"
     "Writes the teletext transport stream DESCRIPTION.ttx describes (see tools/ttxgen/README.md).\n"
     "\n"
     "  -o, --output FILE     the stream to write\n"
     "  --bare                only the teletext PIDs: no PAT, PMT or SDT\n"
     "  --errors RATE         flip each bit of every data unit with this probability (0..1)\n"
-    "  --seed N              seed of the bit errors (default: the description's, else 1)\n"
+    "  --damage LIST         transport faults on the teletext PIDs, comma-separated:\n"
+    "                        discontinuities (packets lost and repeated), adaptation\n"
+    "                        (adaptation fields in the PES packets), truncated (PES cut short)\n"
+    "  --damage-for SECONDS  bit errors and faults only in the first SECONDS, clean after\n"
+    "  --seed N              seed of the bit errors and faults (default: the description's, else 1)\n"
     "  --duration SECONDS    length of the stream instead of the description's\n"
     "  -q, --quiet           no summary on standard output\n"
     "  -h, --help            this text\n";
@@ -70,6 +75,16 @@ Arguments Parse(int argc, char** argv) {
       const auto rate = Number(text);
       if (!rate || *rate < 0 || *rate > 1) Usage("bad error rate '" + std::string(text) + "' (0..1)");
       args.options.error_rate = *rate;
+    } else if (arg == "--damage") {
+      const std::string_view text = value();
+      const auto damage = ttxgen::ParseTransportDamage(text);
+      if (!damage) Usage("bad damage '" + std::string(text) + "' (discontinuities, adaptation, truncated)");
+      args.options.damage = *damage;
+    } else if (arg == "--damage-for") {
+      const std::string_view text = value();
+      const auto seconds = Number(text);
+      if (!seconds || *seconds < 0 || *seconds > 86400) Usage("bad duration '" + std::string(text) + "'");
+      args.options.damage_frames = std::llround(*seconds * static_cast<double>(ttxgen::kFramesPerSecond));
     } else if (arg == "--seed") {
       const std::string_view text = value();
       uint64_t seed = 0;
@@ -145,6 +160,11 @@ int main(int argc, char** argv) {
     }
     if (stream.flipped_bits > 0) {
       std::cout << "  bit errors: " << stream.flipped_bits << " of " << stream.data_unit_bits << " bits\n";
+    }
+    const ttxgen::DamageReport& d = stream.damage;
+    if (args.options.damage.Any()) {
+      std::cout << "  damage: " << d.lost_packets << " packets lost, " << d.repeated_packets << " repeated, "
+                << d.adaptation_fields << " adaptation fields, " << d.truncated_pes << " PES cut short\n";
     }
   }
   return 0;
