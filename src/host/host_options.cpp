@@ -13,6 +13,8 @@ std::string_view HostUsage() {
          "\n"
          "  --pid N           play PID N (decimal or 0x hex) as a bare teletext stream\n"
          "  --fast            feed as fast as possible instead of by the stream clock\n"
+         "  --speed X         feed at X times the stream clock (0.01 to 1000)\n"
+         "  --once            play the stream once instead of starting it over\n"
          "  --command N       after start, send command N to the plug-in (may repeat)\n"
          "  --at S ACTION     at S seconds: key=VK (a key to the viewer window),\n"
          "                    dblclick (on the viewer's page), menu (its context menu),\n"
@@ -45,7 +47,7 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool takes_value =
-        arg == "--pid" || arg == "--command" || arg == "--channel" || arg == "--quit-after";
+        arg == "--pid" || arg == "--command" || arg == "--channel" || arg == "--quit-after" || arg == "--speed";
     if (takes_value && i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string value = takes_value ? args[++i] : std::string();
 
@@ -85,6 +87,15 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args) {
 
     if (arg == "--fast") {
       options.fast = true;
+    } else if (arg == "--once") {
+      options.once = true;
+    } else if (arg == "--speed") {
+      double speed = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
+      if (error != std::errc() || end != value.data() + value.size() || !(speed >= 0.01 && speed <= 1000)) {
+        return fail("bad speed '" + value + "' (0.01 to 1000)");
+      }
+      options.speed = speed;
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h" || arg == "/?") {

@@ -27,6 +27,8 @@ struct HostOptions {
   std::string stream_path;  // UTF-8
   std::optional<std::uint16_t> pid;
   bool fast = false;
+  double speed = 1.0;  // times the stream clock, when not fast
+  bool once = false;   // stop feeding at the end instead of starting over
   bool quiet = false;
   bool help = false;
   std::vector<std::uint32_t> commands;

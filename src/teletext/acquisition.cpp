@@ -86,6 +86,11 @@ void Acquisition::AssemblePacket(const DecoderState& state) {
   }
 }
 
+void Acquisition::SetPacketObserver(PacketObserver* observer) {
+  std::lock_guard guard(m_lock);
+  m_observer = observer;
+}
+
 void Acquisition::OnFilterData(const uint8_t* data, int32_t byte_count) {
   if (ActiveTeletextPid() == 0) return;
   bool discovered = false;

@@ -85,7 +85,7 @@ class Acquisition final {
   void ZeroPageStore();  // the page store alone
 
   // Test seams: every packet handed to AssemblePacket, and the decoder state.
-  void SetPacketObserver(PacketObserver* observer) { m_observer = observer; }
+  void SetPacketObserver(PacketObserver* observer);  // also while the host feeds
   const DecoderState& DecoderStateForTest() const { return m_decoder.State(); }
 
  private:

@@ -10,8 +10,8 @@ namespace {
 
 TEST(HostOptions, ReadsEveryOption) {
   const auto parsed = ParseHostOptions({"--pid", "0x13F0", "--fast", "--command", "40500", "--channel", "2",
-                                        "--command", "0x9E35", "--quit-after", "2.5", "--quiet", "p.dll",
-                                        "s.ts"});
+                                        "--command", "0x9E35", "--quit-after", "2.5", "--quiet", "--speed",
+                                        "8", "--once", "p.dll", "s.ts"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const HostOptions& o = *parsed.options;
   EXPECT_EQ(o.plugin_path, "p.dll");
@@ -22,6 +22,8 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(o.commands, (std::vector<std::uint32_t>{40500, 0x9E35}));
   EXPECT_EQ(o.channel, 2u);
   EXPECT_EQ(o.quit_after_seconds, 2.5);
+  EXPECT_EQ(o.speed, 8.0);
+  EXPECT_TRUE(o.once);
 }
 
 TEST(HostOptions, DefaultsWhenOnlyFilesAreGiven) {
@@ -31,6 +33,8 @@ TEST(HostOptions, DefaultsWhenOnlyFilesAreGiven) {
   EXPECT_FALSE(parsed.options->fast);
   EXPECT_EQ(parsed.options->channel, 0u);
   EXPECT_FALSE(parsed.options->quit_after_seconds);
+  EXPECT_EQ(parsed.options->speed, 1.0);
+  EXPECT_FALSE(parsed.options->once);
 }
 
 TEST(HostOptions, RejectsBadCommandLines) {
@@ -47,6 +51,9 @@ TEST(HostOptions, RejectsBadCommandLines) {
       {"--command", "0x100000000", "p.dll", "s.ts"},
       {"--quit-after", "soon", "p.dll", "s.ts"},
       {"--quit-after", "-3", "p.dll", "s.ts"},
+      {"--speed", "0", "p.dll", "s.ts"},
+      {"--speed", "nan", "p.dll", "s.ts"},
+      {"--speed", "1e9", "p.dll", "s.ts"},
   };
   for (const auto& args : cases) {
     const auto parsed = ParseHostOptions(args);

@@ -119,7 +119,7 @@ class Damager {
 
   void Damage(std::vector<Packet>& packets, State& state) {
     if (m_damage.truncated_pes && packets.size() > 1 && m_random.Chance(kTruncationRate)) {
-      packets.resize(1 + m_random.Below(packets.size() - 1));
+      packets.resize(1 + static_cast<size_t>(m_random.Below(packets.size() - 1)));
       ++m_report.truncated_pes;
     }
     if (m_damage.adaptation_fields) {
@@ -155,7 +155,7 @@ class Damager {
     const Packet model = packets.front();
     packets.clear();
     size_t at = 0;
-    size_t room = kPayload - (1 + m_random.Below(kMaxLeadingAdaptation));
+    size_t room = kPayload - (1 + static_cast<size_t>(m_random.Below(kMaxLeadingAdaptation)));
     while (at < pes.size()) {
       const size_t take = std::min(room, pes.size() - at);
       packets.push_back(PackPayload(model, at == 0, std::span(pes).subspan(at, take)));

@@ -10,15 +10,16 @@ namespace {
 
 constexpr DWORD kTickMs = 20;
 
-std::int64_t Ticks90kSince(std::chrono::steady_clock::time_point start) {
+std::int64_t Ticks90kSince(std::chrono::steady_clock::time_point start, double speed) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 9 / 100;
+  const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+  return static_cast<std::int64_t>(static_cast<double>(microseconds) * speed * 0.09);
 }
 
 }  // namespace
 
-Feeder::Feeder(std::vector<TimedPayload> payloads, FilterCallback callback, DWORD tag, bool fast)
-    : m_payloads(std::move(payloads)), m_callback(callback), m_tag(tag), m_fast(fast) {}
+Feeder::Feeder(std::vector<TimedPayload> payloads, FilterCallback callback, DWORD tag, FeedPace pace)
+    : m_payloads(std::move(payloads)), m_callback(callback), m_tag(tag), m_pace(pace) {}
 
 Feeder::~Feeder() { Stop(); }
 
@@ -28,7 +29,7 @@ bool Feeder::Start() {
   m_thread.Reset(CreateThread(nullptr, 0, &Feeder::ThreadMain, this, 0, nullptr));
   if (!m_thread) return false;
   // Flat out, it must still leave the user interface room to run.
-  if (m_fast) SetThreadPriority(m_thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
+  if (m_pace.fast) SetThreadPriority(m_thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
   return true;
 }
 
@@ -91,10 +92,10 @@ void Feeder::Run() {
   std::size_t next = 0;
   for (;;) {
     std::size_t due = m_payloads.size();
-    if (m_fast) {
+    if (m_pace.fast) {
       due = std::min(next + kMaxBatch, m_payloads.size());
     } else {
-      const std::int64_t now = first_time + Ticks90kSince(clock_start);
+      const std::int64_t now = first_time + Ticks90kSince(clock_start, m_pace.speed);
       due = static_cast<std::size_t>(
           std::upper_bound(m_payloads.begin() + static_cast<std::ptrdiff_t>(next), m_payloads.end(), now,
                            [](std::int64_t t, const TimedPayload& p) { return t < p.time_90k; }) -
@@ -109,9 +110,13 @@ void Feeder::Run() {
     if (next == m_payloads.size()) {
       next = 0;
       m_loops.fetch_add(1, std::memory_order_relaxed);
+      if (m_pace.once) {
+        StopRequested(INFINITE);  // the filter stays open, with nothing more to come
+        return;
+      }
       clock_start = std::chrono::steady_clock::now();
     }
-    if (m_fast) {
+    if (m_pace.fast) {
       Sleep(0);
     } else if (StopRequested(kTickMs)) {
       return;

@@ -1,6 +1,7 @@
 #pragma once
 // Feeds one PID's payloads to a plug-in's filter callback from a thread of its
-// own, paced by the stream clock or as fast as possible, looping at the end.
+// own, paced by the stream clock (or a multiple of it) or as fast as possible,
+// looping at the end or stopping there.
 
 #include <windows.h>
 
@@ -17,11 +18,17 @@ namespace host::win32 {
 
 using FilterCallback = void(__cdecl*)(DWORD, int, const unsigned char*);
 
+struct FeedPace {
+  bool fast = false;
+  double speed = 1.0;  // times the stream clock, when not fast
+  bool once = false;
+};
+
 class Feeder {
  public:
   static constexpr std::size_t kMaxBatch = 16;  // payloads per callback
 
-  Feeder(std::vector<TimedPayload> payloads, FilterCallback callback, DWORD tag, bool fast);
+  Feeder(std::vector<TimedPayload> payloads, FilterCallback callback, DWORD tag, FeedPace pace);
   Feeder(const Feeder&) = delete;
   Feeder& operator=(const Feeder&) = delete;
   ~Feeder();
@@ -32,6 +39,7 @@ class Feeder {
   void Stop();
 
   std::uint64_t bytes_fed() const { return m_bytes_fed.load(std::memory_order_relaxed); }
+  // Times the whole stream was fed; with once, 1 when it has ended.
   std::uint32_t loops() const { return m_loops.load(std::memory_order_relaxed); }
   bool in_callback() const { return m_in_callback.load(); }
   std::string failure() const;  // what ended the thread early, if anything
@@ -45,7 +53,7 @@ class Feeder {
   const std::vector<TimedPayload> m_payloads;
   const FilterCallback m_callback;
   const DWORD m_tag;
-  const bool m_fast;
+  const FeedPace m_pace;
   UniqueHandle m_stop_event;
   UniqueHandle m_thread;
   std::atomic<std::uint64_t> m_bytes_fed{0};

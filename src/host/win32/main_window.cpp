@@ -62,7 +62,8 @@ bool MainWindow::Create(HINSTANCE instance, int show, std::wstring& error) {
   window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = kClassName;
-  if (!RegisterClassExW(&window_class)) {
+  // A second window in the same process (the tests) finds the class there.
+  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     error = L"cannot register the window class: " + SystemMessage(GetLastError());
     return false;
   }
@@ -188,8 +189,8 @@ LRESULT MainWindow::OnStartFilter(LPARAM request_address) {
   } else {
     Note({});
   }
-  m_feeder = std::make_unique<Feeder>(std::move(payloads), callback, filter.running_id,
-                                      m_info.options.fast);
+  const FeedPace pace{m_info.options.fast, m_info.options.speed, m_info.options.once};
+  m_feeder = std::make_unique<Feeder>(std::move(payloads), callback, filter.running_id, pace);
   filter.running = m_feeder->Start();
   if (!filter.running) {
     Note(L"cannot start the feeder thread: " + SystemMessage(GetLastError()));
@@ -279,16 +280,33 @@ std::wstring MainWindow::StatusText() const {
             Grouped(m_filter.packets) + L" packets on the PID, fed " +
             Grouped(live ? m_feeder->bytes_fed() : m_filter.bytes_fed) + L" bytes, " +
             std::to_wstring(live ? m_feeder->loops() : m_filter.loops) + L" loops, " +
-            (m_info.options.fast ? L"as fast as possible" : L"paced by the stream clock") + L"\r\n";
+            PaceText() + L"\r\n";
   }
   if (!m_note.empty()) text += L"Note:\t" + m_note + L"\r\n";
   return text;
 }
 
+std::wstring MainWindow::PaceText() const {
+  const HostOptions& o = m_info.options;
+  std::wstring text = L"paced by the stream clock";
+  if (o.fast) {
+    text = L"as fast as possible";
+  } else if (o.speed != 1.0) {
+    wchar_t times[32];
+    std::swprintf(times, 32, L"at %g times the stream clock", o.speed);
+    text = times;
+  }
+  return o.once ? text + L", once" : text;
+}
+
+std::uint32_t MainWindow::PlayedLoops() const {
+  return m_filter.running && m_feeder ? m_feeder->loops() : m_filter.loops;
+}
+
 std::string MainWindow::Summary() const {
   const bool live = m_filter.running && m_feeder;
   const std::uint64_t fed = live ? m_feeder->bytes_fed() : m_filter.bytes_fed;
-  const std::uint32_t loops = live ? m_feeder->loops() : m_filter.loops;
+  const std::uint32_t loops = PlayedLoops();
   return "plug-in \"" + m_info.plugin_name + "\": fed " + std::to_string(fed) + " bytes, " +
          std::to_string(loops) + " loops\n";
 }

@@ -40,6 +40,8 @@ class MainWindow {
   // Creates and shows the window, starts the plug-in, tunes the first channel.
   bool Create(HINSTANCE instance, int show, std::wstring& error);
   std::string Summary() const;  // one line for scripted runs
+  std::uint32_t PlayedLoops() const;  // times the stream was played to its end
+  HWND window() const { return m_window; }
 
  private:
   void RunStep(const ScriptedStep& step);
@@ -67,6 +69,7 @@ class MainWindow {
   void Close();
   void Paint();
   std::wstring StatusText() const;
+  std::wstring PaceText() const;
   void Note(std::wstring text);
   void RefreshStatus();
 
