@@ -2,6 +2,7 @@
 // into it, standing in for a DVB receiver application.
 
 #include <windows.h>
+#include <psapi.h>
 #include <shellapi.h>
 
 #include <string>
@@ -35,6 +36,18 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
   }
   ReportError(g_quiet, message);
   ExitProcess(3);
+}
+
+struct Memory {
+  std::size_t working_set_kib = 0;
+  std::size_t peak_kib = 0;
+};
+
+Memory ProcessMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return {};
+  return {counters.WorkingSetSize / 1024, counters.PeakWorkingSetSize / 1024};
 }
 
 std::vector<std::string> Arguments() {
@@ -90,12 +103,14 @@ int Run(HINSTANCE instance, int show) {
   }
 
   std::wstring error;
+  const Memory before_plugin = ProcessMemory();
   std::unique_ptr<Plugin> plugin = Plugin::Load(Utf8ToWide(options.plugin_path), error);
   if (!plugin) {
     ReportError(g_quiet, error);
     return 1;
   }
 
+  const Memory with_plugin = ProcessMemory();
   int exit_code = 0;
   std::string summary;
   {
@@ -118,6 +133,11 @@ int Run(HINSTANCE instance, int show) {
     }
     if (got < 0) exit_code = 1;
     summary = window.Summary();
+    const Memory at_end = ProcessMemory();
+    summary += "working set: " + std::to_string(before_plugin.working_set_kib) + " KiB before the plug-in, " +
+               std::to_string(with_plugin.working_set_kib) + " KiB with it loaded, " +
+               std::to_string(at_end.working_set_kib) + " KiB at the end (peak " +
+               std::to_string(at_end.peak_kib) + " KiB)\n";
   }
   plugin.reset();  // the plug-in's windows are gone with ours
   if (g_quiet) WriteStdout(summary);
