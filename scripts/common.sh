@@ -6,7 +6,7 @@ NATIVE_BUILD="$ROOT/build/native"
 TSAN_BUILD="$ROOT/build/tsan"
 ASAN_BUILD="$ROOT/build/asan"
 FUZZ_BUILD="$ROOT/build/fuzz"
-FUZZ_TARGETS="filter_callback ts_reader"
+FUZZ_TARGETS="filter_callback ts_reader render ttxdump"
 WIN32_BUILD="$ROOT/build/win32"
 export WINEPREFIX="$ROOT/build/wineprefix"
 export WINEARCH=win32
@@ -69,10 +69,13 @@ build_fuzz() {
 
 # A bounded, repeatable run of each target over a copy of its seeds.
 run_fuzz_smoke() {
-  local target status=0
+  local target runs status=0
   for target in $FUZZ_TARGETS; do
+    # render draws pages for every input: fewer runs keep the whole smoke short.
+    runs=20000
+    [ "$target" = render ] && runs=5000
     rm -rf "$FUZZ_BUILD/corpus-$target" && cp -r "$ROOT/fuzz/corpus/$target" "$FUZZ_BUILD/corpus-$target"
-    if "$FUZZ_BUILD/bin/${target}_fuzzer" -runs=20000 -seed=1 -max_len=65536 \
+    if "$FUZZ_BUILD/bin/${target}_fuzzer" -runs=$runs -seed=1 -max_len=65536 \
         "$FUZZ_BUILD/corpus-$target" >"$FUZZ_BUILD/$target.log" 2>&1; then
       echo "fuzz $target: $(tail -n 1 "$FUZZ_BUILD/$target.log")"
     else

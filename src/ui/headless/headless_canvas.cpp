@@ -97,9 +97,11 @@ void HeadlessBitmap::Fill(const Rect& rect, Rgb color) {
   const int top = std::max(rect.top, 0);
   const int right = std::min(rect.right, m_width);
   const int bottom = std::min(rect.bottom, m_height);
+  // No column of rect on the bitmap; one 0 pixels wide still has rows, but no pixels to step into.
+  if (left >= right) return;
   for (int y = top; y < bottom; ++y) {
     const auto row = m_pixels.begin() + static_cast<std::ptrdiff_t>(y) * m_width;
-    std::fill(row + left, row + std::max(left, right), color);
+    std::fill(row + left, row + right, color);
   }
 }
 
