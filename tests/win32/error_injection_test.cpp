@@ -152,7 +152,12 @@ class HostRun {
   // host could not start.
   bool Play(const std::function<void(double seconds)>& tick, const std::function<void()>& at_end) {
     std::wstring error;
-    m_plugin = host::win32::Plugin::Load(L"OrvaneTTX_testing.dll", error);
+    // The host takes a path as the user gives it: beside this program.
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dll = path;
+    dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"OrvaneTTX_testing.dll";
+    m_plugin = host::win32::Plugin::Load(dll, error);
     if (!m_plugin) {
       ADD_FAILURE() << "cannot load the plug-in";
       return false;
