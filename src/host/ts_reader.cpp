@@ -74,10 +74,7 @@ PacketView ViewPacket(Bytes packet) {
   view.unit_start = (packet[1] & 0x40) != 0;
   view.pid = Read13(packet, 1);
   view.continuity = packet[3] & 0x0F;
-  const int adaptation = (packet[3] >> 4) & 0x03;
-  std::size_t start = 4;
-  if (adaptation & 0x02) start += 1 + std::size_t{packet[4]};
-  if ((adaptation & 0x01) && start < kPacketSize) view.payload = packet.subspan(start);
+  view.payload = PacketPayload(packet.first<kPacketSize>());
   return view;
 }
 
@@ -249,23 +246,6 @@ bool CarriesTeletext(Bytes payload) {
          (unit_id == 0x02 || unit_id == 0x03 || unit_id == 0xFF);
 }
 
-std::optional<std::int64_t> ReadPts(Bytes payload) {
-  if (!PesDataOffset(payload) || payload.size() < 14) return std::nullopt;
-  switch (payload[3]) {  // stream ids without the optional PES header
-    case 0xBC: case 0xBE: case 0xBF: case 0xF0: case 0xF1: case 0xF2: case 0xF8: case 0xFF:
-      return std::nullopt;
-    default:
-      break;
-  }
-  if ((payload[6] & 0xC0) != 0x80 || (payload[7] & 0x80) == 0 || payload[8] < 5) {
-    return std::nullopt;
-  }
-  const std::int64_t high = (payload[9] >> 1) & 0x07;
-  const std::int64_t middle = Read16(payload, 10) >> 1;
-  const std::int64_t low = Read16(payload, 12) >> 1;
-  return (high << 30) | (middle << 15) | low;
-}
-
 // Maps raw 33-bit PTS values onto a time line that never goes backwards.
 class PtsTimeline {
  public:
@@ -295,6 +275,31 @@ class PtsTimeline {
 };
 
 }  // namespace
+
+std::span<const std::uint8_t> PacketPayload(std::span<const std::uint8_t, kPacketSize> packet) {
+  const int adaptation = (packet[3] >> 4) & 0x03;
+  std::size_t start = 4;
+  if (adaptation & 0x02) start += 1 + std::size_t{packet[4]};
+  if ((adaptation & 0x01) && start < kPacketSize) return packet.subspan(start);
+  return {};
+}
+
+std::optional<std::int64_t> ReadPesPts(std::span<const std::uint8_t> payload) {
+  if (!PesDataOffset(payload) || payload.size() < 14) return std::nullopt;
+  switch (payload[3]) {  // stream ids without the optional PES header
+    case 0xBC: case 0xBE: case 0xBF: case 0xF0: case 0xF1: case 0xF2: case 0xF8: case 0xFF:
+      return std::nullopt;
+    default:
+      break;
+  }
+  if ((payload[6] & 0xC0) != 0x80 || (payload[7] & 0x80) == 0 || payload[8] < 5) {
+    return std::nullopt;
+  }
+  const std::int64_t high = (payload[9] >> 1) & 0x07;
+  const std::int64_t middle = Read16(payload, 10) >> 1;
+  const std::int64_t low = Read16(payload, 12) >> 1;
+  return (high << 30) | (middle << 15) | low;
+}
 
 std::string_view Describe(ReadError error) {
   switch (error) {
@@ -566,7 +571,7 @@ std::vector<TimedPayload> TransportStream::Payloads(std::uint16_t pid) const& {
     if (Read13(packet, 1) != pid) continue;
     const PacketView view = ViewPacket(packet);
     if (!view.error && view.unit_start) {
-      if (const auto pts = ReadPts(view.payload)) {
+      if (const auto pts = ReadPesPts(view.payload)) {
         time = timeline.Next(*pts);
         if (!first_timed) first_timed = out.size();
       }

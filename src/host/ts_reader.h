@@ -118,4 +118,10 @@ std::string DvbTextToString(std::span<const std::uint8_t> text);
 
 std::string BarePidName(std::uint16_t pid);
 
+// The payload of a packet, after its adaptation field; empty when it has none.
+std::span<const std::uint8_t> PacketPayload(std::span<const std::uint8_t, kPacketSize> packet);
+
+// The PTS of the PES packet these bytes begin, if its header carries one.
+std::optional<std::int64_t> ReadPesPts(std::span<const std::uint8_t> payload);
+
 }  // namespace host

@@ -30,6 +30,7 @@
 #include "host/win32/plugin.h"
 #include "teletext/acquisition.h"
 #include "ttxgen/description.h"
+#include "ttxdump/dump.h"
 #include "ttxgen/generator.h"
 
 namespace {
@@ -236,17 +237,7 @@ class Reference {
   }
 
   // The page/slot pairs the clean stream fills.
-  std::vector<std::pair<int, int>> Slots() const {
-    std::vector<std::pair<int, int>> slots;
-    std::array<uint8_t, teletext::kSlotSize> slot;
-    for (int page = teletext::kFirstPage; page <= teletext::kLastStoredPage; ++page) {
-      for (int index = 0; index < teletext::kSubpageSlots; ++index) {
-        m_acquisition.CopyPageSlot(page, index, slot);
-        if (std::any_of(slot.begin(), slot.end(), [](uint8_t b) { return b != 0; })) slots.emplace_back(page, index);
-      }
-    }
-    return slots;
-  }
+  std::vector<ttxdump::PageSlot> Slots() const { return ttxdump::StoredSlots(m_acquisition); }
   void Copy(int page, int slot, std::span<uint8_t, teletext::kSlotSize> out) const {
     m_acquisition.CopyPageSlot(page, slot, out);
   }
@@ -311,7 +302,8 @@ TEST_P(ErrorInjection, KeepsRunningAndDrawingAndShowsTheCleanPagesClean) {
           for (int slot = 0; slot < teletext::kSubpageSlots; ++slot) {
             ASSERT_EQ(copy(page, slot, got.data()), 1);
             const bool filled = std::any_of(got.begin(), got.end(), [](uint8_t b) { return b != 0; });
-            if (filled && std::find(clean_slots.begin(), clean_slots.end(), std::pair(page, slot)) == clean_slots.end()) {
+            if (filled && std::find(clean_slots.begin(), clean_slots.end(), ttxdump::PageSlot{page, slot}) ==
+                              clean_slots.end()) {
               ++damaged_slots;  // where damaged headers sent rows: fine, as broadcast
             }
             const auto first = page > teletext::kLastStoredPage ? got.begin() : got.begin() + 1000;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "encoder/ts_muxer.h"
+#include "host/ts_reader.h"
 #include "ttxgen/random.h"
 
 namespace ttxgen {
@@ -21,24 +22,6 @@ constexpr uint64_t kMaxLeadingAdaptation = 12;  // bytes of the first packet's f
 
 uint16_t Pid(const uint8_t* packet) { return static_cast<uint16_t>((packet[1] & 0x1F) << 8 | packet[2]); }
 bool UnitStart(const uint8_t* packet) { return (packet[1] & 0x40) != 0; }
-
-// Payload of a packet, after any adaptation field; empty when it has none.
-std::span<const uint8_t> PayloadOf(const uint8_t* packet) {
-  const uint8_t control = (packet[3] >> 4) & 3;
-  if ((control & 1) == 0) return {};
-  size_t start = 4;
-  if (control & 2) start += 1 + packet[4];
-  if (start > kPacket) return {};
-  return {packet + start, kPacket - start};
-}
-
-// PTS of a PES packet from its first bytes, if it carries one.
-std::optional<uint64_t> PesPts(std::span<const uint8_t> pes) {
-  if (pes.size() < 14 || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || (pes[7] & 0x80) == 0) return std::nullopt;
-  const uint8_t* p = pes.data() + 9;
-  return (static_cast<uint64_t>(p[0] >> 1 & 7) << 30) | (static_cast<uint64_t>(p[1]) << 22) |
-         (static_cast<uint64_t>(p[2] >> 1) << 15) | (static_cast<uint64_t>(p[3]) << 7) | (p[4] >> 1);
-}
 
 using Packet = std::array<uint8_t, kPacket>;
 
@@ -100,8 +83,8 @@ class Damager {
     if (state.pes.empty()) return;
     std::vector<Packet> packets = std::move(state.pes);
     state.pes.clear();
-    const auto pts = PesPts(PayloadOf(packets.front().data()));
-    if (!pts || *pts < m_until) {
+    const auto pts = host::ReadPesPts(host::PacketPayload(packets.front()));
+    if (!pts || static_cast<uint64_t>(*pts) < m_until) {
       Damage(packets, state);
     } else {
       Renumber(packets, state);
@@ -149,7 +132,7 @@ class Damager {
   void Repack(std::vector<Packet>& packets) {
     std::vector<uint8_t> pes;
     for (const Packet& packet : packets) {
-      const auto payload = PayloadOf(packet.data());
+      const auto payload = host::PacketPayload(packet);
       pes.insert(pes.end(), payload.begin(), payload.end());
     }
     const Packet model = packets.front();

@@ -279,7 +279,7 @@ std::wstring MainWindow::StatusText() const {
             L", RunningFilterId " + Hex(m_filter.running_id, 8) + L"\r\n\t" +
             Grouped(m_filter.packets) + L" packets on the PID, fed " +
             Grouped(live ? m_feeder->bytes_fed() : m_filter.bytes_fed) + L" bytes, " +
-            std::to_wstring(live ? m_feeder->loops() : m_filter.loops) + L" loops, " +
+            std::to_wstring(PlayedLoops()) + L" loops, " +
             PaceText() + L"\r\n";
   }
   if (!m_note.empty()) text += L"Note:\t" + m_note + L"\r\n";
@@ -306,9 +306,8 @@ std::uint32_t MainWindow::PlayedLoops() const {
 std::string MainWindow::Summary() const {
   const bool live = m_filter.running && m_feeder;
   const std::uint64_t fed = live ? m_feeder->bytes_fed() : m_filter.bytes_fed;
-  const std::uint32_t loops = PlayedLoops();
   return "plug-in \"" + m_info.plugin_name + "\": fed " + std::to_string(fed) + " bytes, " +
-         std::to_string(loops) + " loops\n";
+         std::to_string(PlayedLoops()) + " loops\n";
 }
 
 void MainWindow::Note(std::wstring text) { m_note = std::move(text); }
