@@ -24,9 +24,9 @@ Feeder::Feeder(std::vector<TimedPayload> payloads, FilterCallback callback, DWOR
 Feeder::~Feeder() { Stop(); }
 
 bool Feeder::Start() {
-  m_stop_event.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  m_stop_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!m_stop_event) return false;
-  m_thread.Reset(CreateThread(nullptr, 0, &Feeder::ThreadMain, this, 0, nullptr));
+  m_thread.reset(CreateThread(nullptr, 0, &Feeder::ThreadMain, this, 0, nullptr));
   if (!m_thread) return false;
   // Flat out, it must still leave the user interface room to run.
   if (m_pace.fast) SetThreadPriority(m_thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
@@ -43,7 +43,7 @@ void Feeder::Stop() {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
-  m_thread.Reset();
+  m_thread.reset();
 }
 
 std::string Feeder::failure() const {

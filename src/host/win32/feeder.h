@@ -54,8 +54,8 @@ class Feeder {
   const FilterCallback m_callback;
   const DWORD m_tag;
   const FeedPace m_pace;
-  UniqueHandle m_stop_event;
-  UniqueHandle m_thread;
+  UniqueKernelHandle m_stop_event;
+  UniqueKernelHandle m_thread;
   std::atomic<std::uint64_t> m_bytes_fed{0};
   std::atomic<std::uint32_t> m_loops{0};
   std::atomic<bool> m_in_callback{false};

@@ -7,6 +7,9 @@
 #include <exception>
 #include <utility>
 
+#include "ui/win32/dc_guards.h"
+#include "ui/win32/window_class.h"
+
 namespace host::win32 {
 namespace {
 
@@ -54,16 +57,11 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Create(HINSTANCE instance, int show, std::wstring& error) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = &MainWindow::WindowProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  window_class.lpszClassName = kClassName;
+  const ui::win32::WindowClass window_class{
+      instance, kClassName, &ui::win32::WindowProcOf<MainWindow>, 0, LoadCursorW(nullptr, IDC_ARROW),
+      reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), LoadIconW(nullptr, IDI_APPLICATION)};
   // A second window in the same process (the tests) finds the class there.
-  if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!ui::win32::RegisterWindowClass(window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     error = L"cannot register the window class: " + SystemMessage(GetLastError());
     return false;
   }
@@ -316,41 +314,22 @@ void MainWindow::RefreshStatus() {
   if (m_window != nullptr && StatusText() != m_painted) InvalidateRect(m_window, nullptr, TRUE);
 }
 
-void MainWindow::Paint() {
-  PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(m_window, &paint);
+void MainWindow::Paint(HDC dc) {
   m_painted = StatusText();
   RECT area;
   GetClientRect(m_window, &area);
   InflateRect(&area, -10, -8);
-  const HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const ui::win32::SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   DRAWTEXTPARAMS tabs{};
   tabs.cbSize = sizeof(tabs);
   tabs.iTabLength = 10;
   DrawTextExW(dc, m_painted.data(), static_cast<int>(m_painted.size()), &area,
               DT_LEFT | DT_TOP | DT_EXPANDTABS | DT_TABSTOP | DT_NOPREFIX | DT_END_ELLIPSIS, &tabs);
-  SelectObject(dc, old_font);
-  EndPaint(m_window, &paint);
 }
 
-LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->m_window = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  // Nothing may unwind into the system's code.
-  try {
-    return self->Handle(message, wparam, lparam);
-  } catch (const std::exception& e) {
-    self->Note(L"error: " + Utf8ToWide(e.what()));
-  } catch (...) {
-    self->Note(L"unknown error");
-  }
-  return 0;
+void MainWindow::MessageFailed(const char* what) {
+  Note(what != nullptr ? L"error: " + Utf8ToWide(what) : std::wstring(L"unknown error"));
 }
 
 // Scripted steps act on the plug-in's windows as a user would: through their
@@ -408,8 +387,11 @@ void MainWindow::RunStep(const ScriptedStep& step) {
   }
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_NCCREATE:
+      m_window = window;
+      break;
     case WM_USER:
       if (wparam == kStartFilter) return OnStartFilter(lparam);
       if (wparam == kStopFilter) return OnStopFilter(lparam);
@@ -438,8 +420,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         RunStep(m_info.options.steps[wparam - kFirstStepTimer]);
       }
       return 0;
-    case WM_PAINT:
-      Paint();
+    case WM_PAINT: {
+      const ui::win32::PaintDc paint(m_window);
+      Paint(paint.get());
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(wparam));
       return 0;
     case WM_SIZE:
       InvalidateRect(m_window, nullptr, TRUE);
@@ -450,15 +437,14 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
-    case WM_NCDESTROY: {
-      const HWND window = std::exchange(m_window, nullptr);
+    case WM_NCDESTROY:
+      m_window = nullptr;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       return DefWindowProcW(window, message, wparam, lparam);
-    }
     default:
       break;
   }
-  return DefWindowProcW(m_window, message, wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 }  // namespace host::win32

@@ -43,6 +43,11 @@ class MainWindow {
   std::uint32_t PlayedLoops() const;  // times the stream was played to its end
   HWND window() const { return m_window; }
 
+  // The window's procedure, reached through ui::win32::WindowProcOf<MainWindow>;
+  // a failure inside it becomes the status area's note.
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void MessageFailed(const char* what);
+
  private:
   void RunStep(const ScriptedStep& step);
   struct FilterState {
@@ -57,8 +62,6 @@ class MainWindow {
     std::uint32_t loops = 0;
   };
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
   HMENU BuildMenuBar();
   void Tune(std::size_t channel);
@@ -67,7 +70,7 @@ class MainWindow {
   LRESULT OnStopFilter(LPARAM running_id);
   void StopFeeder();
   void Close();
-  void Paint();
+  void Paint(HDC dc);  // WM_PAINT and WM_PRINTCLIENT
   std::wstring StatusText() const;
   std::wstring PaceText() const;
   void Note(std::wstring text);

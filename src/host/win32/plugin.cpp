@@ -50,7 +50,7 @@ std::unique_ptr<Plugin> Plugin::Load(const std::wstring& path, std::wstring& err
 
   std::unique_ptr<Plugin> plugin(new Plugin());
   plugin->m_path = path;
-  plugin->m_module.Reset(module);
+  plugin->m_module.reset(module);
   std::wstring missing;
   FindExport(module, "On_Send_Dll_ID_Name", plugin->m_send_name, missing);
   FindExport(module, "On_Start", plugin->m_start, missing);

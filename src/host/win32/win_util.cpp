@@ -7,15 +7,6 @@
 namespace host::win32 {
 namespace {
 
-std::wstring ToWide(UINT code_page, std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, out.data(), length);
-  return out;
-}
-
 // A GUI program started from a console has no standard handles of its own.
 HANDLE StdHandle(DWORD which) {
   HANDLE handle = GetStdHandle(which);
@@ -35,31 +26,6 @@ void WriteTo(DWORD which, std::string_view utf8) {
 
 }  // namespace
 
-std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
-std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
-
-std::string WideToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), length, nullptr, nullptr);
-  return out;
-}
-
-std::wstring SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 void ReportError(bool quiet, std::wstring_view text) {
   if (quiet) {
     WriteTo(STD_ERROR_HANDLE, "mdapi-host: " + WideToUtf8(text) + "\n");
@@ -76,7 +42,7 @@ FileRead ReadWholeFile(const std::wstring& path) {
   if (raw == INVALID_HANDLE_VALUE) {
     return {std::nullopt, L"cannot open " + path + L": " + SystemMessage(GetLastError())};
   }
-  const UniqueHandle file(raw);
+  const UniqueKernelHandle file(raw);
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) {
     return {std::nullopt, L"cannot read " + path + L": " + SystemMessage(GetLastError())};

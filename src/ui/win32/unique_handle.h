@@ -1,6 +1,8 @@
 #pragma once
-// One owner per Win32 handle: a move-only wrapper that frees the handle with
-// the matching call. Copying is deleted.
+// One owner per Win32 handle, for the plug-in and the stand-in host alike: a
+// move-only wrapper that frees the handle with the matching call. Copying is
+// deleted. Handles that need more than a close (a DC to release, a paint to
+// end, an object to select back) have their guards in dc_guards.h.
 
 #include <windows.h>
 
@@ -41,6 +43,7 @@ inline void CloseGdiObject(GdiHandle object) { DeleteObject(object); }
 inline void CloseIconHandle(HICON icon) { DestroyIcon(icon); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 inline void CloseMemoryDc(HDC dc) { DeleteDC(dc); }
+inline void CloseModuleHandle(HMODULE module) { FreeLibrary(module); }
 
 using UniqueWindow = Unique<HWND, CloseWindowHandle>;
 using UniqueMenu = Unique<HMENU, CloseMenuHandle>;
@@ -50,6 +53,9 @@ using UniqueFont = Unique<HFONT, CloseGdiObject<HFONT>>;
 using UniqueBitmap = Unique<HBITMAP, CloseGdiObject<HBITMAP>>;
 using UniquePen = Unique<HPEN, CloseGdiObject<HPEN>>;
 using UniqueMemoryDc = Unique<HDC, CloseMemoryDc>;
+using UniqueModule = Unique<HMODULE, CloseModuleHandle>;
+// Threads, events, files. CreateFileW fails with INVALID_HANDLE_VALUE, which
+// is no constant expression: check it before the handle is owned.
 using UniqueKernelHandle = Unique<HANDLE, CloseKernelHandle>;
 
 }  // namespace ui::win32

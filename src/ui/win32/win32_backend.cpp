@@ -3,11 +3,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "ui/win32/dc_guards.h"
 #include "ui/win32/win32_canvas.h"
 #include "ui/win32/win32_controls.h"
 #include "ui/win32/win32_font.h"
 #include "ui/win32/win32_image.h"
 #include "ui/win32/win32_menu.h"
+#include "ui/win32/window_class.h"
 
 namespace ui::win32 {
 namespace {
@@ -182,21 +184,6 @@ Win32Control* Win32Form::ControlOf(HWND window) const {
   return nullptr;
 }
 
-LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  // Nothing may unwind into the host's message loop.
-  try {
-    return form->HandleMessage(window, message, wparam, lparam);
-  } catch (...) {
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-}
-
 LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Messages sent while CreateWindowExW runs reach no handler: the owner is
   // still being constructed.
@@ -260,13 +247,11 @@ LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
         return 0;
       }
       break;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      BeginPaint(window, &paint);
-      EndPaint(window, &paint);
+    case WM_PAINT:
+      // The class brush has drawn the background; the images paint themselves.
+      { const PaintDc validated(window); }
       m_events.FormPaint();
       return 0;
-    }
     case kPostedMessage:
       m_events.FormPosted(static_cast<uint32_t>(wparam));
       return 0;
@@ -302,15 +287,10 @@ Win32Backend::~Win32Backend() {
 void Win32Backend::RegisterFormClass(const FormOptions& options) {
   if (m_classes.contains(options.class_name)) return;
   UniqueBrush background(CreateSolidBrush(ToColorRef(options.color)));
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.style = CS_DBLCLKS;
-  window_class.lpfnWndProc = &Win32Form::WindowProc;
-  window_class.hInstance = m_instance;
-  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  window_class.hbrBackground = background.get();
-  window_class.lpszClassName = options.class_name.c_str();
-  if (RegisterClassExW(&window_class) == 0) throw std::runtime_error("RegisterClassExW failed");
+  if (!RegisterWindowClass({m_instance, options.class_name.c_str(), &WindowProcOf<Win32Form>,
+                            CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), background.get()})) {
+    throw std::runtime_error("RegisterClassExW failed");
+  }
   m_classes.emplace(options.class_name, std::move(background));
 }
 

@@ -50,10 +50,10 @@ class Win32Form final : public Form {
   void AddControl(Win32Control* control) { m_controls.push_back(control); }
   void RemoveControl(Win32Control* control) { std::erase(m_controls, control); }
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's procedure, reached through WindowProcOf<Win32Form>.
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
-  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   Win32Control* ControlOf(HWND window) const;
 
   HINSTANCE m_instance;

@@ -27,18 +27,14 @@ Win32Canvas::Win32Canvas(HDC dc) : m_dc(dc), m_dpi(GetDeviceCaps(dc, LOGPIXELSY)
   if (m_dpi <= 0) m_dpi = 96;
   // Fills and path fills use the DC brush, outlines the DC pen: colour
   // changes then need no GDI objects of their own.
-  m_old_brush = SelectObject(m_dc, DcBrush());
-  m_old_pen = SelectObject(m_dc, GetStockObject(DC_PEN));
+  m_brush_selection.Select(m_dc, DcBrush());
+  m_pen_selection.Select(m_dc, GetStockObject(DC_PEN));
   SetDCBrushColor(m_dc, ToColorRef(m_brush));
   SetDCPenColor(m_dc, RGB(0, 0, 0));
   SetTextAlign(m_dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
 }
 
-Win32Canvas::~Win32Canvas() {
-  if (m_old_font != nullptr) SelectObject(m_dc, m_old_font);
-  SelectObject(m_dc, m_old_brush);
-  SelectObject(m_dc, m_old_pen);
-}
+Win32Canvas::~Win32Canvas() = default;
 
 void Win32Canvas::SetSurface(uint8_t* bits, int width, int height) {
   m_bits = bits;
@@ -114,8 +110,7 @@ void Win32Canvas::SelectCurrentFont() {
   if (m_font_current) return;
   HFONT font = FontFor(m_font);
   if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  HGDIOBJ previous = SelectObject(m_dc, font);
-  if (m_old_font == nullptr) m_old_font = previous;
+  m_font_selection.Select(m_dc, font);
   m_selected_font = font;
   m_font_current = true;
 }
@@ -168,14 +163,14 @@ void Win32Canvas::SetBrush(Rgb color) {
 
 void Win32Canvas::SetPen(Rgb color, int width) {
   if (width <= 1) {
-    SelectObject(m_dc, GetStockObject(DC_PEN));
+    m_pen_selection.Select(m_dc, GetStockObject(DC_PEN));
     SetDCPenColor(m_dc, ToColorRef(color));
     m_wide_pen.reset();
     return;
   }
   UniquePen pen(CreatePen(PS_SOLID, width, ToColorRef(color)));
   if (!pen) return;
-  SelectObject(m_dc, pen.get());
+  m_pen_selection.Select(m_dc, pen.get());
   m_wide_pen = std::move(pen);  // the old one is no longer selected
 }
 
@@ -193,10 +188,7 @@ Win32Bitmap::Win32Bitmap() : m_dc(CreateCompatibleDC(nullptr)) {
   m_canvas = std::make_unique<Win32Canvas>(m_dc.get());
 }
 
-Win32Bitmap::~Win32Bitmap() {
-  m_canvas.reset();
-  if (m_old_bitmap != nullptr) SelectObject(m_dc.get(), m_old_bitmap);
-}
+Win32Bitmap::~Win32Bitmap() = default;
 
 void Win32Bitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
@@ -235,9 +227,11 @@ void Win32Bitmap::SetSize(int width, int height) {
     }
   }
 
-  HGDIOBJ previous = dib ? SelectObject(m_dc.get(), dib.get())
-                         : (m_old_bitmap != nullptr ? SelectObject(m_dc.get(), m_old_bitmap) : nullptr);
-  if (m_old_bitmap == nullptr) m_old_bitmap = previous;
+  if (dib) {
+    m_dib_selection.Select(m_dc.get(), dib.get());
+  } else {
+    m_dib_selection.Restore();  // the DC's own 1x1 bitmap again
+  }
   m_dib = std::move(dib);  // the old section is no longer selected
   m_bits = static_cast<uint8_t*>(bits);
   m_width = width;

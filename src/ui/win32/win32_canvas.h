@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "ui/bitmap.h"
+#include "ui/win32/dc_guards.h"
 #include "ui/win32/unique_handle.h"
 
 namespace ui::win32 {
@@ -64,10 +65,11 @@ class Win32Canvas final : public Canvas {
   HFONT m_selected_font = nullptr;
   std::map<FontKey, UniqueFont> m_fonts;
   std::map<ExtentKey, Extent> m_extents;
-  HGDIOBJ m_old_font = nullptr;
-  HGDIOBJ m_old_brush = nullptr;
-  HGDIOBJ m_old_pen = nullptr;
+  // Declared after the objects they select: they go back out first.
   UniquePen m_wide_pen;  // pens wider than a pixel; the DC pen draws the rest
+  SelectedObject m_font_selection;
+  SelectedObject m_brush_selection;
+  SelectedObject m_pen_selection;
   Rgb m_brush{255, 255, 255};
   bool m_dc_brush_current = true;  // the DC brush has m_brush's colour
   BackgroundMode m_mode = BackgroundMode::Opaque;
@@ -99,7 +101,7 @@ class Win32Bitmap final : public Bitmap {
  private:
   UniqueMemoryDc m_dc;
   UniqueBitmap m_dib;
-  HGDIOBJ m_old_bitmap = nullptr;
+  SelectedObject m_dib_selection;  // goes before the section and the DC
   uint8_t* m_bits = nullptr;  // top row first, 4 bytes a pixel: blue, green, red, unused
   int m_width = 0;
   int m_height = 0;

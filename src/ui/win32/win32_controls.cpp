@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ui/win32/dc_guards.h"
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_font.h"
 
@@ -78,15 +79,15 @@ void Win32Label::SetFont(const Font& font) {
 
 void Win32Label::AutoSize() {
   if (!m_window) return;
-  HDC dc = GetDC(m_window.get());
-  if (dc == nullptr) return;
-  HGDIOBJ previous = SelectObject(dc, m_font_handle ? static_cast<HGDIOBJ>(m_font_handle.get())
-                                                    : GetStockObject(DEFAULT_GUI_FONT));
   SIZE size{};
-  const std::wstring measured = m_caption.empty() ? std::wstring(L" ") : m_caption;
-  GetTextExtentPoint32W(dc, measured.c_str(), static_cast<int>(measured.size()), &size);
-  SelectObject(dc, previous);
-  ReleaseDC(m_window.get(), dc);
+  {
+    const WindowDc dc(m_window.get());
+    if (!dc) return;
+    const SelectedObject font(dc.get(), m_font_handle ? static_cast<HGDIOBJ>(m_font_handle.get())
+                                                      : GetStockObject(DEFAULT_GUI_FONT));
+    const std::wstring measured = m_caption.empty() ? std::wstring(L" ") : m_caption;
+    GetTextExtentPoint32W(dc.get(), measured.c_str(), static_cast<int>(measured.size()), &size);
+  }
   m_bounds.width = m_caption.empty() ? 0 : size.cx;
   m_bounds.height = size.cy;
   SetWindowPos(m_window.get(), nullptr, m_bounds.left, m_bounds.top, m_bounds.width,

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ui/win32/dc_guards.h"
+
 namespace ui::win32 {
 
 int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  const WindowDc screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
   return dpi > 0 ? dpi : 96;
 }
 

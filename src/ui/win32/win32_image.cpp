@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/win32/dc_guards.h"
 #include "ui/win32/win32_backend.h"
+#include "ui/win32/window_class.h"
 
 namespace ui::win32 {
 
@@ -15,15 +17,9 @@ HCURSOR SystemCursor(Cursor cursor) {
 }
 
 void Win32Image::RegisterWindowClass(HINSTANCE instance) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.style = CS_DBLCLKS;
-  window_class.lpfnWndProc = &Win32Image::WindowProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = nullptr;  // WM_SETCURSOR decides
-  window_class.hbrBackground = nullptr;  // the paint routine covers every pixel
-  window_class.lpszClassName = kImageClassName;
-  if (RegisterClassExW(&window_class) == 0) throw std::runtime_error("RegisterClassExW failed");
+  if (!ui::win32::RegisterWindowClass({instance, kImageClassName, &WindowProcOf<Win32Image>, CS_DBLCLKS})) {
+    throw std::runtime_error("RegisterClassExW failed");
+  }
 }
 
 Win32Image::Win32Image(HINSTANCE instance, Win32Form& form, Rgb form_color, ImageEvents& events)
@@ -83,24 +79,7 @@ void Win32Image::SetCursor(Cursor cursor) {
   }
 }
 
-LRESULT CALLBACK Win32Image::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* image = reinterpret_cast<Win32Image*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (image == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  // Nothing may unwind into the host's message loop.
-  try {
-    return image->HandleMessage(window, message, wparam, lparam);
-  } catch (...) {
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
-}
-
-void Win32Image::Paint(HWND window) {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
+void Win32Image::Paint(HWND window, HDC dc) {
   RECT client{};
   GetClientRect(window, &client);
   const int shown_width = std::min<int>(m_picture.Width(), client.right);
@@ -117,13 +96,17 @@ void Win32Image::Paint(HWND window) {
   const RECT bottom_strip{0, bottom, right, client.bottom};
   if (right_strip.left < right_strip.right) ::FillRect(dc, &right_strip, brush);
   if (bottom_strip.top < bottom_strip.bottom) ::FillRect(dc, &bottom_strip, brush);
-  EndPaint(window, &paint);
 }
 
 LRESULT Win32Image::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_PAINT:
-      Paint(window);
+    case WM_PAINT: {
+      const PaintDc paint(window);
+      Paint(window, paint.get());
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(window, reinterpret_cast<HDC>(wparam));
       return 0;
     case WM_ERASEBKGND:
       return 1;

@@ -37,11 +37,12 @@ class Win32Image final : public Image {
   void DetachFromForm();
 
   static void RegisterWindowClass(HINSTANCE instance);
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's procedure, reached through WindowProcOf<Win32Image>.
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
-  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  void Paint(HWND window);
+  // WM_PAINT and WM_PRINTCLIENT: the picture, and the form's colour beyond it.
+  void Paint(HWND window, HDC dc);
   void Place(const Bounds& bounds);
 
   Win32Form* m_form;

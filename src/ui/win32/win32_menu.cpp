@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/win32/window_class.h"
+
 namespace ui::win32 {
 namespace {
 
@@ -104,12 +106,9 @@ HICON CreateTeletextIcon() {
 }
 
 void Win32TrayIcon::RegisterWindowClass(HINSTANCE instance) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = &Win32TrayIcon::WindowProc;
-  window_class.hInstance = instance;
-  window_class.lpszClassName = kTrayWindowClassName;
-  if (RegisterClassExW(&window_class) == 0) throw std::runtime_error("RegisterClassExW failed");
+  if (!ui::win32::RegisterWindowClass({instance, kTrayWindowClassName, &WindowProcOf<Win32TrayIcon>})) {
+    throw std::runtime_error("RegisterClassExW failed");
+  }
 }
 
 Win32TrayIcon::Win32TrayIcon(HINSTANCE instance)
@@ -164,21 +163,6 @@ void Win32TrayIcon::SetVisible(bool visible) {
 void Win32TrayIcon::SetHint(const std::wstring& hint) {
   m_hint = hint;
   if (m_visible) Notify(NIM_MODIFY);
-}
-
-LRESULT CALLBACK Win32TrayIcon::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* icon = reinterpret_cast<Win32TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (icon == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  // Nothing may unwind into the host's message loop.
-  try {
-    return icon->HandleMessage(window, message, wparam, lparam);
-  } catch (...) {
-    return DefWindowProcW(window, message, wparam, lparam);
-  }
 }
 
 LRESULT Win32TrayIcon::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

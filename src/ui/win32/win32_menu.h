@@ -45,10 +45,10 @@ class Win32TrayIcon final : public TrayIcon {
   HWND Handle() const { return m_window.get(); }
 
   static void RegisterWindowClass(HINSTANCE instance);
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's procedure, reached through WindowProcOf<Win32TrayIcon>.
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
-  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   bool Notify(DWORD action);
   void Remove();
 

@@ -3,23 +3,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "ui/win32/text_conversion.h"
 #include "ui/win32/unique_handle.h"
 
 namespace ui::win32 {
 namespace {
-
-// The system's own wording of an error code, without the trailing line break.
-std::wstring SystemReason(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring reason = length > 0 && text != nullptr ? std::wstring(text, length)
-                                                      : L"Error " + std::to_wstring(code) + L".";
-  if (text != nullptr) LocalFree(text);
-  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
-  return reason;
-}
 
 std::wstring LocaleText(LCTYPE item, const wchar_t* fallback) {
   wchar_t buffer[32] = {};
@@ -50,7 +38,7 @@ bool Win32Platform::FolderExists(const std::wstring& path) const {
 
 bool Win32Platform::CreateFolder(const std::wstring& path, std::wstring& error) {
   if (CreateDirectoryW(path.c_str(), nullptr) || FolderExists(path)) return true;
-  error = SystemReason(GetLastError());
+  error = SystemMessage(GetLastError());
   return false;
 }
 
@@ -60,14 +48,14 @@ bool Win32Platform::WriteFile(const std::wstring& path, const std::vector<uint8_
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
     file.release();
-    error = SystemReason(GetLastError());
+    error = SystemMessage(GetLastError());
     return false;
   }
   DWORD written = 0;
   if (!bytes.empty() && (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
                                       &written, nullptr) ||
                          written != bytes.size())) {
-    error = SystemReason(GetLastError());
+    error = SystemMessage(GetLastError());
     return false;
   }
   return true;
@@ -97,25 +85,9 @@ TimeFormat Win32Platform::LocaleTimeFormat() const {
           LocaleText(LOCALE_S2359, L"PM")};
 }
 
-std::string Win32Platform::ToAnsi(std::wstring_view text) const {
-  if (text.empty()) return {};
-  const int wide_length = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.data(), wide_length, ansi.data(), length, nullptr, nullptr);
-  }
-  return ansi;
-}
+std::string Win32Platform::ToAnsi(std::wstring_view text) const { return WideToAnsi(text); }
 
-std::wstring Win32Platform::FromAnsi(std::string_view text) const {
-  if (text.empty()) return {};
-  const int ansi_length = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), ansi_length, nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), ansi_length, wide.data(), length);
-  return wide;
-}
+std::wstring Win32Platform::FromAnsi(std::string_view text) const { return AnsiToWide(text); }
 
 void Win32Platform::ShowMessage(const std::wstring& text) {
   MessageBoxW(GetActiveWindow(), text.c_str(), L"Orvane-Teletext", MB_OK | MB_TASKMODAL);
