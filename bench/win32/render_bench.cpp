@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encoder/ttx_encoder.h"
+#include "realistic_stream.h"
 #include "render/page_renderer.h"
 #include "teletext/acquisition.h"
 #include "ui/win32/win32_backend.h"
@@ -20,15 +21,7 @@ namespace {
 class NoEvents final : public ui::FormEvents, public ui::ImageEvents {};
 
 void Feed(teletext::Acquisition& acquisition, const std::vector<ttxenc::DataUnit>& units) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < units.size(); i += 4) {
-    uint8_t block[184];
-    std::fill(std::begin(block), std::end(block), uint8_t{0xFF});
-    for (size_t j = 0; j < 4 && i + j < units.size(); ++j) {
-      std::copy(units[i + j].begin(), units[i + j].end(), block + 46 * j);
-    }
-    bytes.insert(bytes.end(), std::begin(block), std::end(block));
-  }
+  const std::vector<uint8_t> bytes = test_support::PayloadBlocks(units);
   acquisition.OnFilterData(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 

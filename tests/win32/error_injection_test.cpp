@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mdapi_types.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -32,10 +30,14 @@
 #include "ttxgen/description.h"
 #include "ttxdump/dump.h"
 #include "ttxgen/generator.h"
+#include "ui/win32/dc_guards.h"
+#include "ui/win32/unique_handle.h"
+#include "win32/test_host.h"
 
 namespace {
 
 using namespace mdapi;
+using test_support::ExeFolder;
 
 constexpr int kDamageSeconds = 60;
 constexpr int kCleanSeconds = 15;
@@ -95,13 +97,6 @@ MemoryFigures Memory() {
   return {counters.WorkingSetSize, counters.PrivateUsage};
 }
 
-std::string ExeFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
-
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::vector<std::string> lines;
@@ -119,24 +114,21 @@ uint64_t PictureHash(HWND window) {
   GetClientRect(window, &area);
   const int width = area.right, height = area.bottom;
   if (width <= 0 || height <= 0) return 0;
-  const HDC screen = GetDC(window);
-  const HDC memory = CreateCompatibleDC(screen);
+  const ui::win32::WindowDc screen(window);
+  const ui::win32::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  const ui::win32::UniqueBitmap bitmap(
+      CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const ui::win32::SelectedObject selected(memory.get(), bitmap.get());
+  BitBlt(memory.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
   GdiFlush();
   uint64_t hash = 1469598103934665603ull;
   const auto* pixels = static_cast<const uint32_t*>(bits);
   for (size_t i = 0; bits != nullptr && i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
     hash = (hash ^ (pixels[i] & 0xFFFFFF)) * 1099511628211ull;
   }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
   return hash;
 }
 
@@ -154,10 +146,7 @@ class HostRun {
   bool Play(const std::function<void(double seconds)>& tick, const std::function<void()>& at_end) {
     std::wstring error;
     // The host takes a path as the user gives it: beside this program.
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dll = path;
-    dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"OrvaneTTX_testing.dll";
+    const std::wstring dll = test_support::ExeFolderW() + L"\\OrvaneTTX_testing.dll";
     m_plugin = host::win32::Plugin::Load(dll, error);
     if (!m_plugin) {
       ADD_FAILURE() << "cannot load the plug-in";

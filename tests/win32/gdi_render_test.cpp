@@ -17,6 +17,7 @@
 #include "encoder/ttx_encoder.h"
 #include "render/page_renderer.h"
 #include "teletext/acquisition.h"
+#include "ui/win32/dc_guards.h"
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_canvas.h"
 #include "ui/win32/win32_image.h"
@@ -114,13 +115,13 @@ TEST(Win32Bitmap, AnOpaqueSpaceCoversExactlyWhatGdiWouldPaint) {
     description.lfWeight = c.bold ? FW_BOLD : FW_NORMAL;
     description.lfCharSet = c.charset;
     wcscpy(description.lfFaceName, c.name);
-    HFONT gdi_font = CreateFontIndirectW(&description);
-    HGDIOBJ old = SelectObject(reference.Dc(), gdi_font);
-    SetBkMode(reference.Dc(), OPAQUE);
-    SetBkColor(reference.Dc(), RGB(0, 0, 255));
-    ExtTextOutW(reference.Dc(), 7, 5, 0, nullptr, L"  ", 2, nullptr);
-    SelectObject(reference.Dc(), old);
-    DeleteObject(gdi_font);
+    const ui::win32::UniqueFont gdi_font(CreateFontIndirectW(&description));
+    {
+      const ui::win32::SelectedObject selected(reference.Dc(), gdi_font.get());
+      SetBkMode(reference.Dc(), OPAQUE);
+      SetBkColor(reference.Dc(), RGB(0, 0, 255));
+      ExtTextOutW(reference.Dc(), 7, 5, 0, nullptr, L"  ", 2, nullptr);
+    }
 
     ASSERT_EQ(reference.Pixel(7, 5), kBlue) << c.points;
     for (int y = 0; y < 80; ++y) {
@@ -240,10 +241,12 @@ TEST_F(Win32ImageTest, ShowsThePictureAtItsNaturalSizeOnTheFormColour) {
   form->Show();
   image->Invalidate();
   UpdateWindow(child);
-  HDC dc = GetDC(child);
-  const COLORREF inside = GetPixel(dc, 10, 10);
-  const COLORREF beside = GetPixel(dc, 100, 10);
-  ReleaseDC(child, dc);
+  COLORREF inside = 0, beside = 0;
+  {
+    const ui::win32::WindowDc dc(child);
+    inside = GetPixel(dc.get(), 10, 10);
+    beside = GetPixel(dc.get(), 100, 10);
+  }
   form->Hide();
   EXPECT_EQ(inside, RGB(255, 0, 0));
   EXPECT_EQ(beside, RGB(0, 0, 0));

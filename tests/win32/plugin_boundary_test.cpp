@@ -6,44 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include "mdapi_types.h"
-
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "win32/test_host.h"
 
 namespace {
 
 using namespace mdapi;
-
-
-constexpr UINT kFilterStart = 0x01020020;
-constexpr UINT kFilterStop = 0x01020021;
-
-struct ReceivedMessage {
-  WPARAM wparam;
-  LPARAM lparam;
-  unsigned char request[48];
-};
-
-std::vector<ReceivedMessage> g_received;
-DWORD g_next_running_id = 0x4400;
-
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_USER) {
-    ReceivedMessage received{wparam, lparam, {}};
-    if (wparam == kFilterStart) {
-      auto* request = reinterpret_cast<unsigned char*>(lparam);
-      const DWORD running_id = ++g_next_running_id;
-      std::memcpy(request + 44, &running_id, 4);
-      std::memcpy(received.request, request, 48);
-    }
-    g_received.push_back(received);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
-}
+using test_support::FilterMessage;
+using test_support::kFilterStart;
+using test_support::kFilterStop;
 
 // Runs before the DLL is loaded by the suite below.
 HHOOK g_cbt_hook = nullptr;
@@ -79,18 +55,12 @@ TEST(PluginLoadFailure, AWindowThatCannotBeCreatedFailsTheLoadCleanly) {
 class PluginBoundary : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = HostWindowProc;
-    window_class.hInstance = GetModuleHandleA(nullptr);
-    window_class.lpszClassName = "TestHostWindow";
-    RegisterClassA(&window_class);
-    s_host_window = CreateWindowA("TestHostWindow", "test host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
-                           nullptr, nullptr, window_class.hInstance, nullptr);
+    s_host = std::make_unique<test_support::TestHost>(0x4401);
     s_dll = LoadLibraryA("OrvaneTTX.dll");
   }
   static void TearDownTestSuite() {
     if (s_dll != nullptr) FreeLibrary(s_dll);
-    DestroyWindow(s_host_window);
+    s_host.reset();
   }
 
   template <typename Fn>
@@ -99,13 +69,9 @@ class PluginBoundary : public ::testing::Test {
   }
 
   static void ChangeChannel(const char* name, uint16_t pid) {
-    ChannelRecord record{};
     ChannelExtra extra{};
     std::memset(extra.bytes, 0x77, sizeof(extra.bytes));
-    std::memcpy(record.bytes, name, std::strlen(name));
-    record.bytes[114] = static_cast<unsigned char>(pid & 0xFF);
-    record.bytes[115] = static_cast<unsigned char>(pid >> 8);
-    Export<ChannelChangeFn>("On_Channel_Change")(record, extra);
+    Export<ChannelChangeFn>("On_Channel_Change")(test_support::MakeChannelRecord(name, pid), extra);
   }
 
   static bool WindowOfClassShowing(const char* class_name) {
@@ -113,12 +79,11 @@ class PluginBoundary : public ::testing::Test {
     return window != nullptr && IsWindowVisible(window);
   }
 
-  static HWND s_host_window;
-  static HMODULE s_dll;
-};
+  static std::vector<FilterMessage>& Received() { return s_host->received(); }
 
-HWND PluginBoundary::s_host_window = nullptr;
-HMODULE PluginBoundary::s_dll = nullptr;
+  static inline std::unique_ptr<test_support::TestHost> s_host;
+  static inline HMODULE s_dll = nullptr;
+};
 
 TEST_F(PluginBoundary, LoadsAndExportsTheNineUndecoratedEntryPoints) {
   ASSERT_NE(s_dll, nullptr) << "LoadLibrary failed: " << GetLastError();
@@ -180,25 +145,25 @@ TEST_F(PluginBoundary, WritesElevenNameBytesAndZeroThroughArgumentSeven) {
   EXPECT_EQ(name[11], 'z');
 
   int result = 1234;
-  Export<StartFn>("On_Start")(nullptr, s_host_window, TRUE, 0x55AA0009, nullptr, nullptr, &result);
+  Export<StartFn>("On_Start")(nullptr, s_host->window(), TRUE, 0x55AA0009, nullptr, nullptr, &result);
   EXPECT_EQ(result, 0);
 }
 
 TEST_F(PluginBoundary, ShowTeletextShowsTheViewerAndRequestsTheFilter) {
-  g_received.clear();
+  Received().clear();
   ChangeChannel("ARTE", 0x042C);
-  EXPECT_TRUE(g_received.empty());
+  EXPECT_TRUE(Received().empty());
   Export<MenuSelectFn>("On_Menu_Select")(0x00010000u | 40500u);  // upper bits are ignored
   EXPECT_TRUE(WindowOfClassShowing("TOrvaneTeletext"));
-  ASSERT_EQ(g_received.size(), 1u);
-  const ReceivedMessage& start = g_received[0];
+  ASSERT_EQ(Received().size(), 1u);
+  const FilterMessage& start = Received()[0];
   EXPECT_EQ(start.wparam, kFilterStart);
   const unsigned char head[] = {0x09, 0x00, 0x01, 0x00, 0x2C, 0x04};
-  EXPECT_EQ(0, std::memcmp(start.request, head, sizeof(head)));
-  EXPECT_EQ(0, std::memcmp(start.request + 6, "Teletext filter\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32));
+  EXPECT_EQ(0, std::memcmp(start.request.data(), head, sizeof(head)));
+  EXPECT_EQ(0, std::memcmp(start.request.data() + 6, "Teletext filter\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 32));
   // The callback lies inside the DLL's image.
   DWORD callback = 0;
-  std::memcpy(&callback, start.request + 40, 4);
+  std::memcpy(&callback, start.request.data() + 40, 4);
   MEMORY_BASIC_INFORMATION info{};
   ASSERT_NE(VirtualQuery(reinterpret_cast<void*>(static_cast<uintptr_t>(callback)), &info, sizeof(info)), 0u);
   EXPECT_EQ(info.AllocationBase, reinterpret_cast<void*>(s_dll));
@@ -212,25 +177,26 @@ TEST_F(PluginBoundary, ShowTeletextShowsTheViewerAndRequestsTheFilter) {
 }
 
 TEST_F(PluginBoundary, ChannelChangeWhileShowingStopsAndStartsFilterTwo) {
-  g_received.clear();
+  Received().clear();
   ChangeChannel("Das Erste", 0x13F0);
-  ASSERT_EQ(g_received.size(), 2u);
-  EXPECT_EQ(g_received[0].wparam, kFilterStop);
-  EXPECT_EQ(static_cast<DWORD>(g_received[0].lparam), g_next_running_id - 1);
-  EXPECT_EQ(g_received[1].wparam, kFilterStart);
+  ASSERT_EQ(Received().size(), 2u);
+  EXPECT_EQ(Received()[0].wparam, kFilterStop);
+  // The stop names the id the host gave the start before this one.
+  EXPECT_EQ(static_cast<DWORD>(Received()[0].lparam), s_host->next_running_id() - 2);
+  EXPECT_EQ(Received()[1].wparam, kFilterStart);
   const unsigned char head[] = {0x09, 0x00, 0x02, 0x00, 0xF0, 0x13};
-  EXPECT_EQ(0, std::memcmp(g_received[1].request, head, sizeof(head)));
+  EXPECT_EQ(0, std::memcmp(Received()[1].request.data(), head, sizeof(head)));
 }
 
 TEST_F(PluginBoundary, UnknownCommandsAndTheIdleExportsChangeNothing) {
-  g_received.clear();
+  Received().clear();
   Export<MenuSelectFn>("On_Menu_Select")(0);
   Export<MenuSelectFn>("On_Menu_Select")(40522);
   Export<NoArgumentFn>("On_Hot_Key")();
   Export<NoArgumentFn>("On_Osd_Key")();
   Export<NoArgumentFn>("On_Rec_Play")();
   Export<NoArgumentFn>("On_Filter_Close")();
-  EXPECT_TRUE(g_received.empty());
+  EXPECT_TRUE(Received().empty());
   Export<MenuSelectFn>("On_Menu_Select")(40502);
   EXPECT_TRUE(WindowOfClassShowing("TForm01"));
   Export<NoArgumentFn>("On_Exit")();

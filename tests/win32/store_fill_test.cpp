@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mdapi_types.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,25 +15,14 @@
 
 #include "encoder/ttx_encoder.h"
 #include "host/ts_reader.h"
+#include "teletext/page_store.h"
+#include "win32/test_host.h"
 
 namespace {
 
 using namespace mdapi;
 
-
 constexpr uint16_t kTeletextPid = 0x0234;
-DWORD g_callback = 0;
-
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_USER && wparam == 0x01020020) {
-    auto* request = reinterpret_cast<unsigned char*>(lparam);
-    std::memcpy(&g_callback, request + 40, 4);
-    const DWORD running_id = 7;
-    std::memcpy(request + 44, &running_id, 4);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
-}
 
 size_t WorkingSetKiB() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -89,13 +76,7 @@ TEST(StoreFill, AStreamPlayedThroughTheHostsReaderFillsTheStore) {
   ASSERT_EQ(stream.services()[0].teletext_pid, kTeletextPid);
   const auto payloads = stream.Payloads(kTeletextPid);
 
-  WNDCLASSA window_class{};
-  window_class.lpfnWndProc = HostWindowProc;
-  window_class.hInstance = GetModuleHandleA(nullptr);
-  window_class.lpszClassName = "StoreFillHost";
-  RegisterClassA(&window_class);
-  HWND host = CreateWindowA("StoreFillHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                            nullptr, window_class.hInstance, nullptr);
+  test_support::TestHost host(7);
 
   const size_t before_load = WorkingSetKiB();
   HMODULE dll = LoadLibraryA("OrvaneTTX_testing.dll");
@@ -103,18 +84,14 @@ TEST(StoreFill, AStreamPlayedThroughTheHostsReaderFillsTheStore) {
   const size_t after_load = WorkingSetKiB();
   auto get = [dll](const char* name) { return reinterpret_cast<void*>(GetProcAddress(dll, name)); };
   int result = 1;
-  reinterpret_cast<StartFn>(get("On_Start"))(nullptr, host, TRUE, 3, nullptr, nullptr, &result);
-  ChannelRecord record{};
-  std::memcpy(record.bytes, "Orvane One", 10);
-  record.bytes[114] = kTeletextPid & 0xFF;
-  record.bytes[115] = kTeletextPid >> 8;
-  reinterpret_cast<ChannelChangeFn>(get("On_Channel_Change"))(record, ChannelExtra{});
+  reinterpret_cast<StartFn>(get("On_Start"))(nullptr, host.window(), TRUE, 3, nullptr, nullptr, &result);
+  reinterpret_cast<ChannelChangeFn>(get("On_Channel_Change"))(
+      test_support::MakeChannelRecord("Orvane One", kTeletextPid), ChannelExtra{});
   reinterpret_cast<MenuSelectFn>(get("On_Menu_Select"))(40500);
-  ASSERT_NE(g_callback, 0u);
+  ASSERT_NE(host.callback(), 0u);
 
   // The host's thread: several payload blocks per call.
-  std::thread feeder([&payloads] {
-    auto callback = reinterpret_cast<FilterCallbackFn>(static_cast<uintptr_t>(g_callback));
+  std::thread feeder([&payloads, callback = host.Callback()] {
     std::vector<unsigned char> batch;
     for (size_t i = 0; i < payloads.size(); ++i) {
       batch.insert(batch.end(), payloads[i].bytes.begin(), payloads[i].bytes.end());
@@ -135,7 +112,7 @@ TEST(StoreFill, AStreamPlayedThroughTheHostsReaderFillsTheStore) {
     for (int index = 0; index < 10; ++index) {
       const int subpages = index % 2 == 0 ? 2 : 1;
       for (int sub = 1; sub <= subpages; ++sub) {
-        unsigned char slot[1201];
+        unsigned char slot[teletext::kSlotSize];
         ASSERT_EQ(copy_slot(m * 100 + index, subpages > 1 ? sub - 1 : 0, slot), 1);
         for (int row = 1; row <= 24; ++row) {
           std::string text = RowText(m * 100 + index, sub, row);
@@ -153,7 +130,6 @@ TEST(StoreFill, AStreamPlayedThroughTheHostsReaderFillsTheStore) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(clock[i] & 0x7F, "20:15:07"[i]);
 
   FreeLibrary(dll);
-  DestroyWindow(host);
 }
 
 }  // namespace

@@ -11,70 +11,41 @@
 
 #include <gtest/gtest.h>
 
-#include "mdapi_types.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "encoder/ttx_encoder.h"
+#include "ui/win32/dc_guards.h"
+#include "ui/win32/unique_handle.h"
+#include "win32/test_host.h"
 
 namespace {
 
 using namespace mdapi;
-
+using test_support::Pump;
 
 constexpr UINT kTrayCallbackMessage = WM_APP + 2;  // what the shell sends the tray window
 constexpr UINT kMenuGetHmenu = 0x01E1;             // MN_GETHMENU
 constexpr uint16_t kTeletextPid = 0x0234;
 
-DWORD g_callback = 0;
-int g_start_requests = 0;
-
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_USER && wparam == 0x01020020) {
-    auto* request = reinterpret_cast<unsigned char*>(lparam);
-    std::memcpy(&g_callback, request + 40, 4);
-    ++g_start_requests;
-    return 0;
-  }
-  if (message == WM_PAINT) {
-    // Shown only for screenshots: a stand-in for the video, sky over a field.
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    for (int y = 0; y < client.bottom; y += 8) {
-      const int shade = y * 255 / std::max<int>(client.bottom, 1);
-      const COLORREF color = y < client.bottom * 2 / 3 ? RGB(60 + shade / 3, 110 + shade / 4, 200)
-                                                       : RGB(40, 90 + shade / 5, 40);
-      HBRUSH brush = CreateSolidBrush(color);
-      const RECT band{0, y, client.right, y + 8};
-      FillRect(dc, &band, brush);
-      DeleteObject(brush);
-    }
-    EndPaint(window, &paint);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
-void Pump(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    Sleep(10);
+// Shown only for screenshots: a stand-in for the video, sky over a field.
+void PaintVideo(HDC dc, const RECT& client) {
+  for (int y = 0; y < client.bottom; y += 8) {
+    const int shade = y * 255 / std::max<int>(client.bottom, 1);
+    const COLORREF color = y < client.bottom * 2 / 3 ? RGB(60 + shade / 3, 110 + shade / 4, 200)
+                                                     : RGB(40, 90 + shade / 5, 40);
+    const ui::win32::UniqueBrush brush(CreateSolidBrush(color));
+    const RECT band{0, y, client.right, y + 8};
+    FillRect(dc, &band, brush.get());
   }
 }
 
@@ -92,26 +63,17 @@ struct OpenedMenu {
 class Plugin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = HostWindowProc;
-    window_class.hInstance = GetModuleHandleA(nullptr);
-    window_class.lpszClassName = "SubtitleTestHost";
-    RegisterClassA(&window_class);
-    s_host_window = CreateWindowA("SubtitleTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                           nullptr, window_class.hInstance, nullptr);
+    s_host = std::make_unique<test_support::TestHost>(0, &PaintVideo);
     s_dll = LoadLibraryA("OrvaneTTX.dll");
     ASSERT_NE(s_dll, nullptr);
     int result = 1;
-    reinterpret_cast<StartFn>(Get("On_Start"))(nullptr, s_host_window, TRUE, 3, nullptr, nullptr, &result);
-    ChannelRecord record{};
-    std::memcpy(record.bytes, "Orvane One", 10);
-    record.bytes[114] = kTeletextPid & 0xFF;
-    record.bytes[115] = kTeletextPid >> 8;
-    reinterpret_cast<ChannelChangeFn>(Get("On_Channel_Change"))(record, ChannelExtra{});
+    reinterpret_cast<StartFn>(Get("On_Start"))(nullptr, s_host->window(), TRUE, 3, nullptr, nullptr, &result);
+    reinterpret_cast<ChannelChangeFn>(Get("On_Channel_Change"))(
+        test_support::MakeChannelRecord("Orvane One", kTeletextPid), ChannelExtra{});
   }
   static void TearDownTestSuite() {
     if (s_dll != nullptr) FreeLibrary(s_dll);
-    DestroyWindow(s_host_window);
+    s_host.reset();
   }
   static void* Get(const char* name) { return reinterpret_cast<void*>(GetProcAddress(s_dll, name)); }
   static void MenuSelect(UINT command) { reinterpret_cast<MenuSelectFn>(Get("On_Menu_Select"))(command); }
@@ -157,13 +119,13 @@ class Plugin : public ::testing::Test {
   static void Hold() {
     const char* seconds = std::getenv("ORVANE_HOLD_SECONDS");
     if (seconds == nullptr) return;
-    SetWindowPos(s_host_window, HWND_BOTTOM, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+    SetWindowPos(s_host->window(), HWND_BOTTOM, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                  GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW | SWP_NOACTIVATE);
     Pump(std::atoi(seconds) * 1000);
-    ShowWindow(s_host_window, SW_HIDE);
+    ShowWindow(s_host->window(), SW_HIDE);
   }
 
-  static inline HWND s_host_window = nullptr;
+  static inline std::unique_ptr<test_support::TestHost> s_host;
   static inline HMODULE s_dll = nullptr;
 };
 
@@ -199,8 +161,8 @@ std::vector<unsigned char> SubtitlePayload() {
 TEST_F(Plugin, SubtitlesOfAFedStreamShowCreamAndMaroonOverBlack) {
   // Enable subtitles: the fifth item.
   UseTrayMenu(Down(5, {VK_RETURN}));
-  ASSERT_EQ(g_start_requests, 1);
-  ASSERT_NE(g_callback, 0u);
+  ASSERT_EQ(s_host->start_requests(), 1);
+  ASSERT_NE(s_host->callback(), 0u);
   HWND window = FindWindowW(L"TForm5", nullptr);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(IsWindowVisible(window));
@@ -216,9 +178,8 @@ TEST_F(Plugin, SubtitlesOfAFedStreamShowCreamAndMaroonOverBlack) {
 
   // The host's thread delivers the page.
   const std::vector<unsigned char> payload = SubtitlePayload();
-  std::thread host_thread([&payload] {
-    reinterpret_cast<FilterCallbackFn>(static_cast<uintptr_t>(g_callback))(
-        0, static_cast<int>(payload.size()), payload.data());
+  std::thread host_thread([&payload, callback = s_host->Callback()] {
+    callback(0, static_cast<int>(payload.size()), payload.data());
   });
   host_thread.join();
   Pump(200);  // the discovery reaches the menu
@@ -238,11 +199,12 @@ TEST_F(Plugin, SubtitlesOfAFedStreamShowCreamAndMaroonOverBlack) {
   EXPECT_EQ(width % 40, 0);
   ASSERT_GT(height, 0);
 
-  HDC window_dc = GetDC(window);
-  HDC memory = CreateCompatibleDC(window_dc);
-  HBITMAP copy = CreateCompatibleBitmap(window_dc, width, height);
-  HGDIOBJ old = SelectObject(memory, copy);
-  BitBlt(memory, 0, 0, width, height, window_dc, 0, 0, SRCCOPY);
+  const ui::win32::WindowDc window_dc(window);
+  const ui::win32::UniqueMemoryDc memory_dc(CreateCompatibleDC(window_dc.get()));
+  const HDC memory = memory_dc.get();
+  const ui::win32::UniqueBitmap copy(CreateCompatibleBitmap(window_dc.get(), width, height));
+  const ui::win32::SelectedObject selected(memory, copy.get());
+  BitBlt(memory, 0, 0, width, height, window_dc.get(), 0, 0, SRCCOPY);
   int cream = 0, maroon = 0, black = 0, other = 0;
   int cream_rows[4] = {};
   for (int y = 0; y < height; ++y) {
@@ -260,10 +222,6 @@ TEST_F(Plugin, SubtitlesOfAFedStreamShowCreamAndMaroonOverBlack) {
       }
     }
   }
-  SelectObject(memory, old);
-  DeleteObject(copy);
-  DeleteDC(memory);
-  ReleaseDC(window, window_dc);
   std::printf("subtitle window %dx%d: cream %d, maroon %d, black %d, other %d\n", width, height,
               cream, maroon, black, other);
   EXPECT_GT(cream, 500);

@@ -6,77 +6,45 @@
 
 #include <gtest/gtest.h>
 
-#include "mdapi_types.h"
-
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "encoder/ttx_encoder.h"
+#include "realistic_stream.h"
+#include "win32/test_host.h"
 
 namespace {
 
 using namespace mdapi;
-
-
-DWORD g_callback = 0;
-
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_USER && wparam == 0x01020020) {
-    std::memcpy(&g_callback, reinterpret_cast<unsigned char*>(lparam) + 40, 4);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
-void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-std::string ExeFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
+using test_support::ExeFolder;
+using test_support::Pump;
 
 class Viewer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = HostWindowProc;
-    window_class.hInstance = GetModuleHandleA(nullptr);
-    window_class.lpszClassName = "ViewerTestHost";
-    RegisterClassA(&window_class);
-    s_host_window = CreateWindowA("ViewerTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                           nullptr, window_class.hInstance, nullptr);
+    s_host = std::make_unique<test_support::TestHost>();
     s_dll = LoadLibraryA("OrvaneTTX_testing.dll");
     ASSERT_NE(s_dll, nullptr);
     int result = 0;
-    Get<StartFn>("On_Start")(nullptr, s_host_window, TRUE, 5, nullptr, nullptr, &result);
-    ChannelRecord record{};
-    std::memcpy(record.bytes, "Orvane One", 10);
-    record.bytes[114] = 0x01;
-    record.bytes[115] = 0x01;
-    Get<ChannelChangeFn>("On_Channel_Change")(record, ChannelExtra{});
+    Get<StartFn>("On_Start")(nullptr, s_host->window(), TRUE, 5, nullptr, nullptr, &result);
+    Get<ChannelChangeFn>("On_Channel_Change")(test_support::MakeChannelRecord("Orvane One", 0x0101),
+                                              ChannelExtra{});
     Get<MenuSelectFn>("On_Menu_Select")(40500);
     Pump();
-    ASSERT_NE(g_callback, 0u);
+    ASSERT_NE(s_host->callback(), 0u);
     Feed();
     s_viewer = FindWindowA("TOrvaneTeletext", nullptr);
     s_image = GetWindow(s_viewer, GW_CHILD);
   }
   static void TearDownTestSuite() {
     FreeLibrary(s_dll);
-    DestroyWindow(s_host_window);
+    s_host.reset();
   }
 
   template <typename Fn>
@@ -95,17 +63,8 @@ class Viewer : public ::testing::Test {
     page(0x01, 1, {{1, "FIRST OF TWO"}});
     page(0x01, 2, {{1, "SECOND OF TWO"}});
     page(0x50, 0, {{1, "\x01" "PAGE 150 " "\x02" "GREEN"}});
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i < units.size(); i += 4) {
-      std::array<unsigned char, 184> block;
-      block.fill(0xFF);
-      for (size_t j = 0; j < 4 && i + j < units.size(); ++j) {
-        std::copy(units[i + j].begin(), units[i + j].end(), block.begin() + 46 * static_cast<long>(j));
-      }
-      bytes.insert(bytes.end(), block.begin(), block.end());
-    }
-    reinterpret_cast<FilterCallbackFn>(static_cast<uintptr_t>(g_callback))(
-        0, static_cast<int>(bytes.size()), bytes.data());
+    const std::vector<uint8_t> bytes = test_support::PayloadBlocks(units);
+    s_host->Callback()(0, static_cast<int>(bytes.size()), bytes.data());
   }
 
   static void Key(UINT virtual_key) {
@@ -123,16 +82,11 @@ class Viewer : public ::testing::Test {
     return rect;
   }
 
-  static HWND s_host_window;
-  static HMODULE s_dll;
-  static HWND s_viewer;
-  static HWND s_image;
+  static inline std::unique_ptr<test_support::TestHost> s_host;
+  static inline HMODULE s_dll = nullptr;
+  static inline HWND s_viewer = nullptr;
+  static inline HWND s_image = nullptr;
 };
-
-HWND Viewer::s_host_window = nullptr;
-HMODULE Viewer::s_dll = nullptr;
-HWND Viewer::s_viewer = nullptr;
-HWND Viewer::s_image = nullptr;
 
 TEST_F(Viewer, KeysChangePagesAndSubpages) {
   ASSERT_TRUE(IsWindowVisible(s_viewer));
