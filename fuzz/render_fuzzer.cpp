@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "render/page_renderer.h"
-#include "subtitles/languages.h"
+#include "forms/languages.h"
 #include "subtitles/settings_form.h"
 #include "subtitles/subtitle_form.h"
 #include "teletext/acquisition.h"
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   acquisition.SetPacketObserver(nullptr);
 
-  const std::string_view language = subtitles::kLanguages[data[2] % subtitles::kLanguages.size()].code;
+  const std::string_view language = forms::kLanguages[data[2] % forms::kLanguages.size()].code;
   const bool full_screen = (data[2] & 0x80) != 0;
   // Below 40 x 24 pixels the cells are empty; the font fit still runs.
   const int width = 8 + 24 * (data[3] & 0x0F);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "forms/filter_control.h"
+
 namespace teletext {
 class Acquisition;
 }
@@ -21,7 +23,7 @@ inline constexpr uint32_t kFilterStopWParam = 0x01020021;
 
 inline constexpr size_t kChannelRecordSize = 1128;
 inline constexpr size_t kChannelExtraSize = 39;
-inline constexpr size_t kChannelNameSize = 30;
+using forms::kChannelNameSize;
 inline constexpr size_t kTeletextPidOffset = 114;
 
 // The host's channel record; only the name and the teletext PID are read.
@@ -61,24 +63,14 @@ class HostLink {
   ~HostLink() = default;
 };
 
-// The subtitle page menu and the subtitle page setting, held by the settings window.
-class SubtitlePageSettings {
- public:
-  virtual void ClearSubtitlePageMenu() = 0;
-  virtual void SetSubtitlePage(int page) = 0;
-
- protected:
-  ~SubtitlePageSettings() = default;
-};
-
-class TeletextFilter {
+class TeletextFilter final : public forms::FilterControl {
  public:
   // callback_address is what goes into the request's Callback field: the
   // address of TeletextFilterCallback in the DLL.
   TeletextFilter(HostLink& host, FilterRequest& request, teletext::Acquisition& acquisition,
                  uint32_t callback_address);
 
-  void SetSubtitlePageSettings(SubtitlePageSettings* settings) { m_settings = settings; }
+  void SetSubtitlePageSettings(forms::SubtitlePageSettings* settings) { m_settings = settings; }
 
   // On_Start.
   void SetHost(uintptr_t host_window, uint32_t plugin_id);
@@ -89,12 +81,16 @@ class TeletextFilter {
   void SetChannel(const ChannelRecord& record, const std::array<uint8_t, kChannelExtraSize>& extra);
   const ChannelRecord& Channel() const { return m_channel; }
 
-  void StartTeletextFilter();
+  void StartTeletextFilter() override;
   void RestartTeletextFilter();
-  void StopTeletextFilter();
+  void StopTeletextFilter() override;
 
-  bool FilterActive() const { return m_filter_active; }
-  void ClearFilterActive() { m_filter_active = false; }
+  bool FilterActive() const override { return m_filter_active; }
+  void ClearFilterActive() override { m_filter_active = false; }
+  uint16_t ChannelTeletextPid() const override { return m_channel.TeletextPid(); }
+  std::span<const uint8_t, kChannelNameSize> ChannelNameBytes() const override {
+    return std::span(m_channel.bytes).first<kChannelNameSize>();
+  }
 
  private:
   void FillRequest(uint16_t filter_number);
@@ -104,7 +100,7 @@ class TeletextFilter {
   FilterRequest& m_request;
   teletext::Acquisition& m_acquisition;
   uint32_t m_callback_address;
-  SubtitlePageSettings* m_settings = nullptr;
+  forms::SubtitlePageSettings* m_settings = nullptr;
   uintptr_t m_host_window = 0;
   uint32_t m_plugin_id = 0;
   ChannelRecord m_channel;

@@ -62,7 +62,7 @@ void Plugin::OnMenuSelect(uint32_t command) {
 
 const ui::Font& Plugin::TeletextFont() const { return m_form1->TeletextFont(); }
 
-subtitles::PageHistory& Plugin::PageHistory() { return m_form1->ListView1; }
+forms::PageHistory& Plugin::PageHistory() { return m_form1->ListView1; }
 
 void Plugin::SelectLanguage(int entry) { m_form1->SelectLanguage(entry); }
 

@@ -72,7 +72,7 @@ class Plugin final : public viewer::ViewerServices, public subtitles::ViewerLink
   const std::string& LanguageCode() const { return m_language_code; }
 
   // viewer::ViewerServices
-  subtitles::PageHistory& PageHistory() override;
+  forms::PageHistory& PageHistory() override;
   ui::Platform& Platform() override { return m_platform; }
   void SelectLanguage(int entry) override;
   void ChooseTeletextFontFromViewer() override;

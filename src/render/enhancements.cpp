@@ -28,7 +28,7 @@ struct G2Target {
 constexpr bool Fits(int32_t first_row, int32_t last_row, size_t cells) {
   return static_cast<size_t>((last_row - first_row) * kColumns + kColumns - 1) < cells;
 }
-static_assert(Fits(0, kLastRow, kPageCells));
+static_assert(Fits(0, kLastRow, teletext::kSlotSize));
 static_assert(Fits(kFirstSubtitleRow, kFirstSubtitleRow + 3, kSubtitleCells));
 
 void PlaceG2(const G2Target& target, const ActivePosition& position, int32_t data) {
@@ -46,7 +46,7 @@ void PlaceG2(const G2Target& target, const ActivePosition& position, int32_t dat
   target.marks[index] = kG2Mark;
 }
 
-void ApplyTriplets(std::span<const uint8_t, kEnhancementBytes> triplets, ActivePosition& position,
+void ApplyTriplets(std::span<const uint8_t, teletext::kEnhancementSlotSize> triplets, ActivePosition& position,
                    const G2Target& target) {
   for (size_t offset = 0; offset < triplets.size(); offset += 3) {
     // Uncorrectable and never-received triplets decode to 0: address 0, mode 0,
@@ -76,13 +76,13 @@ void ApplyTriplets(std::span<const uint8_t, kEnhancementBytes> triplets, ActiveP
 
 }  // namespace
 
-void ApplyEnhancements(std::span<const uint8_t, kEnhancementBytes> display_triplets,
-                       ActivePosition& position, std::span<uint8_t, kPageCells> display_buffer,
-                       std::span<uint8_t, kPageCells> g2_marks) {
+void ApplyEnhancements(std::span<const uint8_t, teletext::kEnhancementSlotSize> display_triplets,
+                       ActivePosition& position, std::span<uint8_t, teletext::kSlotSize> display_buffer,
+                       std::span<uint8_t, teletext::kSlotSize> g2_marks) {
   ApplyTriplets(display_triplets, position, {display_buffer, g2_marks, 0, kLastRow - 1, kLastRow});
 }
 
-void ApplySubtitleEnhancements(std::span<const uint8_t, kEnhancementBytes> subtitle_triplets,
+void ApplySubtitleEnhancements(std::span<const uint8_t, teletext::kEnhancementSlotSize> subtitle_triplets,
                                ActivePosition& position,
                                std::span<uint8_t, kSubtitleCells> subtitle_rows,
                                std::span<uint8_t, kSubtitleCells> subtitle_g2_marks) {

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <span>
 
+#include "teletext/page_store.h"
+
 namespace render {
 
-// X/26 designation codes 0..14, 13 triplets of 3 bytes each, bytes as received.
-inline constexpr size_t kEnhancementBytes = 585;
-// A page copy: row r, column c at r * 40 + c.
-inline constexpr size_t kPageCells = 1201;
+// A page copy is a PageStore slot (row r, column c at r * 40 + c), its
+// triplets an EnhancementStore slot (designation codes 0..14, 13 triplets of
+// 3 bytes each, bytes as received): the sizes are teletext::kSlotSize and
+// teletext::kEnhancementSlotSize.
 // Page rows 20..23 of a subtitle page, page row 20 + r at r * 40 + c.
 inline constexpr size_t kSubtitleCells = 160;
 inline constexpr int kFirstSubtitleRow = 20;
@@ -30,12 +32,12 @@ struct ActivePosition {
 
 // Applies the G2 characters of a page about to be drawn. Rows 0..23 get the
 // character; row 24 is marked only.
-void ApplyEnhancements(std::span<const uint8_t, kEnhancementBytes> display_triplets,
-                       ActivePosition& position, std::span<uint8_t, kPageCells> display_buffer,
-                       std::span<uint8_t, kPageCells> g2_marks);
+void ApplyEnhancements(std::span<const uint8_t, teletext::kEnhancementSlotSize> display_triplets,
+                       ActivePosition& position, std::span<uint8_t, teletext::kSlotSize> display_buffer,
+                       std::span<uint8_t, teletext::kSlotSize> g2_marks);
 
 // The same for a subtitle page, of which only rows 20..23 are kept.
-void ApplySubtitleEnhancements(std::span<const uint8_t, kEnhancementBytes> subtitle_triplets,
+void ApplySubtitleEnhancements(std::span<const uint8_t, teletext::kEnhancementSlotSize> subtitle_triplets,
                                ActivePosition& position,
                                std::span<uint8_t, kSubtitleCells> subtitle_rows,
                                std::span<uint8_t, kSubtitleCells> subtitle_g2_marks);

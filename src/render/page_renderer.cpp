@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "render/page_text.h"
 #include "teletext/acquisition.h"
 
 namespace render {
@@ -91,13 +92,13 @@ void PageRenderer::FitFont(ui::Canvas& canvas) {
   }
 }
 
-void PageRenderer::LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, kPageCells> page,
+void PageRenderer::LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, teletext::kSlotSize> page,
                               std::string_view label) {
   CellWidth = bitmap.Width() / kColumns;
   CellHeight = bitmap.Height() / kVisibleRows;
   bitmap.SetSize(kColumns * CellWidth, kVisibleRows * CellHeight);
 
-  std::array<uint8_t, kPageCells> cells;
+  std::array<uint8_t, teletext::kSlotSize> cells;
   std::copy(page.begin(), page.end(), cells.begin());
   // The header's address bytes give way to the label, yellow, then white text.
   std::string page_label(label);
@@ -134,7 +135,7 @@ void PageRenderer::LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, kPage
   m_bitmap = nullptr;
 }
 
-void PageRenderer::BlankRow(std::span<const uint8_t, kPageCells> cells, int row) {
+void PageRenderer::BlankRow(std::span<const uint8_t, teletext::kSlotSize> cells, int row) {
   ResetRow();
   for (int column = 0; column < kColumns; ++column) {
     const auto code = static_cast<uint8_t>(cells[static_cast<size_t>(row * kColumns + column)] & 0x7F);
@@ -210,9 +211,8 @@ void PageRenderer::DrawCell(uint8_t code, bool mosaic, int row, int column) {
     m_font.style.bold = !a.NormalSize;  // double height shows as bold text of normal size
     canvas.SetFont(m_font);
     const size_t cell = static_cast<size_t>(row) * kColumns + static_cast<size_t>(column);
-    const bool g2 = cell < G2Marks.size() && G2Marks[cell] == kG2Mark;
-    const CharMap& map = g2 ? m_tables.G2Map : m_tables.G0Map;
-    const auto character = static_cast<char16_t>(map[code - kFirstCharCode]);
+    const uint8_t mark = cell < G2Marks.size() ? G2Marks[cell] : 0;
+    const char16_t character = CellCharacter(code, mark, m_tables);
     canvas.TextOutput(x, y, std::u16string_view(&character, 1), paper);
     return;
   }

@@ -71,7 +71,7 @@ class PageRenderer {
   void CopyDisplayPage(int current_page, int current_subpage);
   // Lays out and draws a copy of page (the bytes are not changed) with label
   // in the header, in the canvas font's name; sizes the bitmap to the grid.
-  void LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, kPageCells> page,
+  void LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, teletext::kSlotSize> page,
                   std::string_view label);
   // A code 0x00..0x1F on the row state.
   void ApplySpacingAttribute(uint8_t code);
@@ -81,9 +81,9 @@ class PageRenderer {
   void SetGeometry(const ViewerGeometry& geometry) { m_geometry = geometry; }
 
   // The page last drawn, for the hit test and the export.
-  std::array<uint8_t, kPageCells> DisplayBuffer{};
-  std::array<uint8_t, kEnhancementBytes> DisplayTriplets{};
-  std::array<uint8_t, kPageCells> G2Marks{};
+  std::array<uint8_t, teletext::kSlotSize> DisplayBuffer{};
+  std::array<uint8_t, teletext::kEnhancementSlotSize> DisplayTriplets{};
+  std::array<uint8_t, teletext::kSlotSize> G2Marks{};
   int CellWidth = 0;
   int CellHeight = 0;
   RowAttributes Attributes;
@@ -91,7 +91,7 @@ class PageRenderer {
  private:
   void ResetRow() { Attributes = RowAttributes{}; }
   void FitFont(ui::Canvas& canvas);
-  void BlankRow(std::span<const uint8_t, kPageCells> cells, int row);
+  void BlankRow(std::span<const uint8_t, teletext::kSlotSize> cells, int row);
 
   const teletext::Acquisition& m_acquisition;
   const CharTables& m_tables;

@@ -24,8 +24,8 @@ void TForm1::ComboBox1Select() {
 
 void TForm1::DeriveLanguageCode() {
   const int entry = ComboBox1.item_index;
-  if (entry < 0 || entry >= static_cast<int>(kLanguages.size())) return;
-  m_context.language_code = std::string(kLanguages[static_cast<size_t>(entry)].code);
+  if (entry < 0 || entry >= static_cast<int>(forms::kLanguages.size())) return;
+  m_context.language_code = std::string(forms::kLanguages[static_cast<size_t>(entry)].code);
 }
 
 void TForm1::RebuildTables() { render::BuildCharTables(m_context.char_tables, m_context.language_code); }

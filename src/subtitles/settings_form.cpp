@@ -22,10 +22,10 @@ ui::Font DefaultSubtitleFont() {
 }
 
 TForm1::TForm1(const SettingsContext& context) : m_context(context) {
-  for (const LanguageEntry& language : kLanguages) {
+  for (const forms::LanguageEntry& language : forms::kLanguages) {
     ComboBox1.items.emplace_back(language.code.begin(), language.code.end());
   }
-  ComboBox1.item_index = kDefaultLanguageEntry;
+  ComboBox1.item_index = forms::kDefaultLanguageEntry;
   ComboBox2.items = {L"55", L"66", L"77"};
 
   ui::FormOptions options;
@@ -61,9 +61,9 @@ void TForm1::BuildPopupMenu1() {
   items.Add(L"Show Teletext", L"SavecurentpageasBMP1",
             [this](ui::MenuItem&) { SavecurentpageasBMP1Click(); });
   ui::MenuItem& languages = items.Add(L"Select language", L"File1", nullptr);
-  for (size_t entry = 0; entry < kLanguages.size(); ++entry) {
-    const std::string_view code = kLanguages[entry].code;
-    languages.Add(std::wstring(kLanguages[entry].caption),
+  for (size_t entry = 0; entry < forms::kLanguages.size(); ++entry) {
+    const std::string_view code = forms::kLanguages[entry].code;
+    languages.Add(std::wstring(forms::kLanguages[entry].caption),
                   std::wstring(code.begin(), code.end()) + L"1",
                   [this, entry](ui::MenuItem&) { SelectLanguage(static_cast<int>(entry)); });
   }
@@ -111,7 +111,7 @@ void TForm1::CheckBox2Click() {
 void TForm1::EnableSubtitles() {
   if (m_subtitle_window == nullptr || m_viewer == nullptr) return;
   teletext::Acquisition& acquisition = m_context.acquisition;
-  acquisition.SetActiveTeletextPid(m_context.filter.Channel().TeletextPid());
+  acquisition.SetActiveTeletextPid(m_context.filter.ChannelTeletextPid());
   acquisition.EnableStoring();
   if (!m_context.filter.FilterActive()) m_context.filter.StartTeletextFilter();
 

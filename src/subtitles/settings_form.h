@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/filter.h"
+#include "forms/filter_control.h"
 #include "render/charsets.h"
 #include "render/page_renderer.h"
-#include "subtitles/languages.h"
-#include "subtitles/page_history.h"
+#include "forms/languages.h"
+#include "forms/page_history.h"
 #include "subtitles/viewer_link.h"
 #include "teletext/acquisition.h"
 #include "ui/backend.h"
@@ -41,7 +41,7 @@ struct ListBoxState {
 struct SettingsContext {
   ui::Backend& backend;
   teletext::Acquisition& acquisition;
-  plugin::TeletextFilter& filter;
+  forms::FilterControl& filter;
   render::CharTables& char_tables;
   std::string& language_code;  // LanguageCode
 };
@@ -54,7 +54,7 @@ int FontSizeInPoints(const ui::Font& font);
 inline constexpr int kSelectSubtitlePageIndex = 6;  // in PopupMenu1
 
 class TForm1 final : public ui::FormEvents,
-                     public plugin::SubtitlePageSettings,
+                     public forms::SubtitlePageSettings,
                      public teletext::DiscoveryListener {
  public:
   explicit TForm1(const SettingsContext& context);
@@ -70,7 +70,7 @@ class TForm1 final : public ui::FormEvents,
   ui::TrayIcon& CoolTrayIcon1() { return *m_tray_icon; }
   ui::MenuItem& Selectsubtitlepage1() { return PopupMenu1().Items().Item(kSelectSubtitlePageIndex); }
 
-  // plugin::SubtitlePageSettings
+  // forms::SubtitlePageSettings
   void ClearSubtitlePageMenu() override { Selectsubtitlepage1().Clear(); }
   void SetSubtitlePage(int page) override { SpinEdit2.SetValue(page); }
 
@@ -116,7 +116,7 @@ class TForm1 final : public ui::FormEvents,
   FontLabel Label6{L"Teletext Font", render::DefaultTeletextFont()};  // TeletextFont
   ListBoxState ComboBox1;
   ListBoxState ComboBox2;
-  PageHistory ListView1;
+  forms::PageHistory ListView1;
   CheckBoxState CheckBox1{L"auto detect language", true};
   CheckBoxState CheckBox2{L"CheckBox2", false};
   CheckBoxState CheckBox3{L"CheckBox3", true};

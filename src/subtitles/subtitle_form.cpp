@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "render/page_text.h"
+
 namespace subtitles {
 namespace {
 
@@ -71,11 +73,8 @@ std::u16string TForm5::RowText(int row) const {
   std::u16string text(kShownColumns, u' ');
   for (int column = 0; column < kShownColumns; ++column) {
     const size_t cell = static_cast<size_t>(row * kSubtitleColumns + column);
-    uint8_t code = SubtitleRows[cell] & 0x7F;
-    if (code < 0x20) code = 0x20;  // spacing attributes and other controls show as spaces
-    const render::CharMap& map =
-        SubtitleG2Marks[cell] == render::kG2Mark ? m_char_tables.G2Map : m_char_tables.G0Map;
-    text[static_cast<size_t>(column)] = static_cast<char16_t>(map[code - 0x20]);
+    text[static_cast<size_t>(column)] =
+        render::CellCharacter(SubtitleRows[cell], SubtitleG2Marks[cell], m_char_tables);
   }
   return text;
 }

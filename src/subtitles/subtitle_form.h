@@ -47,7 +47,7 @@ class TForm5 final : public ui::FormEvents {
   int ActiveSubtitlePage = 0;  // 0 while subtitles are off
   int ActiveSubtitleSubpage = 0;
   std::array<uint8_t, render::kSubtitleCells> SubtitleRows{};
-  std::array<uint8_t, render::kEnhancementBytes> SubtitleTriplets{};
+  std::array<uint8_t, teletext::kEnhancementSlotSize> SubtitleTriplets{};
   std::array<uint8_t, render::kSubtitleCells> SubtitleG2Marks{};
   int SubtitleCellWidth = 0;
   int SubtitleCellHeight = 0;

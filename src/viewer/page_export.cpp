@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "forms/filter_control.h"
+
 namespace viewer {
 namespace {
 
-constexpr size_t kChannelNameSize = 30;
 constexpr int kBitmapWaitMs = 500;
 constexpr wchar_t kViewerWindowClass[] = L"TOrvaneTeletext";
 
@@ -34,7 +35,7 @@ std::wstring ExportFolder(const ui::Platform& platform) {
 }
 
 std::wstring SafeChannelName(const ui::Platform& platform, std::span<const uint8_t> channel_name) {
-  const size_t limit = std::min(channel_name.size(), kChannelNameSize);
+  const size_t limit = std::min(channel_name.size(), forms::kChannelNameSize);
   size_t length = 0;
   while (length < limit && channel_name[length] != 0) ++length;
   std::wstring name = platform.FromAnsi(
@@ -55,39 +56,6 @@ std::wstring ExportFileName(const ui::Platform& platform, std::span<const uint8_
          L"_" + TwoDigits(when.minute) + L"_" + TwoDigits(when.second) + std::wstring(extension);
 }
 
-std::array<std::wstring, kExportRows> BuildExportRows(std::span<const uint8_t, 1201> display_buffer,
-                                                      std::span<const uint8_t, 1201> g2_marks,
-                                                      const render::CharTables& tables) {
-  std::array<std::wstring, kExportRows> rows;
-  for (size_t r = 0; r < kExportRows; ++r) {
-    rows[r].resize(kExportColumns);
-    for (size_t c = 0; c < kExportColumns; ++c) {
-      const size_t cell = r * kExportColumns + c;
-      uint8_t code = display_buffer[cell] & 0x7F;
-      if (code < render::kFirstCharCode) code = 0x20;  // spacing attributes show as blanks
-      const render::CharMap& map = g2_marks[cell] == 0xFF ? tables.G2Map : tables.G0Map;
-      rows[r][c] = static_cast<wchar_t>(map[code - render::kFirstCharCode]);
-    }
-  }
-  return rows;
-}
-
-std::vector<uint8_t> ExportText(const std::array<std::wstring, kExportRows>& rows,
-                                std::string_view language_code, const ui::Platform& platform) {
-  const bool right_to_left = language_code == "ARA";
-  const size_t lines = right_to_left ? 25 : 24;
-  std::vector<uint8_t> bytes;
-  for (size_t r = 0; r < lines; ++r) {
-    std::wstring line = rows[r];
-    if (right_to_left) std::reverse(line.begin(), line.end());
-    const std::string ansi = platform.ToAnsi(line);  // an entry of U+0000 stays a zero byte
-    bytes.insert(bytes.end(), ansi.begin(), ansi.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
-  }
-  return bytes;
-}
-
 std::wstring CannotCreateFolderMessage(const std::wstring& path, const std::wstring& reason) {
   return L"Unable to create directory \"" + path + L"\". " + reason;
 }
@@ -97,13 +65,14 @@ std::wstring CannotCreateFileMessage(const std::wstring& path, const std::wstrin
 }
 
 bool SavePageText(ui::Platform& platform, std::span<const uint8_t> channel_name,
-                  std::span<const uint8_t, 1201> display_buffer,
-                  std::span<const uint8_t, 1201> g2_marks, const render::CharTables& tables,
+                  std::span<const uint8_t, teletext::kSlotSize> display_buffer,
+                  std::span<const uint8_t, teletext::kSlotSize> g2_marks, const render::CharTables& tables,
                   std::string_view language_code) {
   std::wstring folder;
   if (!EnsureExportFolder(platform, folder)) return false;
   const std::wstring path = ExportFileName(platform, channel_name, platform.Now(), L".txt");
-  const auto bytes = ExportText(BuildExportRows(display_buffer, g2_marks, tables), language_code, platform);
+  const auto bytes = render::ExportText(render::BuildExportRows(display_buffer, g2_marks, tables),
+                                        language_code, platform);
   std::wstring reason;
   if (platform.WriteFile(path, bytes, reason)) return true;
   platform.ShowMessage(CannotCreateFileMessage(path, reason));

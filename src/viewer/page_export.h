@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "render/charsets.h"
+#include "render/page_text.h"
+#include "teletext/page_store.h"
 #include "ui/platform.h"
 
 namespace viewer {
 
 inline constexpr wchar_t kExportFolderName[] = L"Orvane Teletext";
-inline constexpr size_t kExportRows = 25;
-inline constexpr size_t kExportColumns = 40;
 
 // "<host folder>\Orvane Teletext".
 std::wstring ExportFolder(const ui::Platform& platform);
@@ -32,16 +32,6 @@ std::wstring SafeChannelName(const ui::Platform& platform, std::span<const uint8
 std::wstring ExportFileName(const ui::Platform& platform, std::span<const uint8_t> channel_name,
                             const ui::LocalDateTime& when, std::wstring_view extension);
 
-// The 25 rows of 40 characters of a page through the character tables.
-std::array<std::wstring, kExportRows> BuildExportRows(std::span<const uint8_t, 1201> display_buffer,
-                                                      std::span<const uint8_t, 1201> g2_marks,
-                                                      const render::CharTables& tables);
-
-// The file's bytes: rows 0..23 left to right, or for "ARA" rows 0..24 each
-// reversed; each line in the ANSI code page, ended by CR LF.
-std::vector<uint8_t> ExportText(const std::array<std::wstring, kExportRows>& rows,
-                                std::string_view language_code, const ui::Platform& platform);
-
 // The message shown for a folder or file that cannot be written.
 std::wstring CannotCreateFolderMessage(const std::wstring& path, const std::wstring& reason);
 std::wstring CannotCreateFileMessage(const std::wstring& path, const std::wstring& reason);
@@ -49,8 +39,8 @@ std::wstring CannotCreateFileMessage(const std::wstring& path, const std::wstrin
 // SavePageText: writes the text file of the page on display. False (after
 // showing the message) when the folder or file cannot be written.
 bool SavePageText(ui::Platform& platform, std::span<const uint8_t> channel_name,
-                  std::span<const uint8_t, 1201> display_buffer,
-                  std::span<const uint8_t, 1201> g2_marks, const render::CharTables& tables,
+                  std::span<const uint8_t, teletext::kSlotSize> display_buffer,
+                  std::span<const uint8_t, teletext::kSlotSize> g2_marks, const render::CharTables& tables,
                   std::string_view language_code);
 
 // SavePageBitmap: save_bitmap writes the viewer's image as a BMP to the path

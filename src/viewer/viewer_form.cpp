@@ -1,8 +1,8 @@
 #include "viewer/viewer_form.h"
 
-#include "plugin/filter.h"
-#include "subtitles/languages.h"
-#include "subtitles/page_history.h"
+#include "forms/filter_control.h"
+#include "forms/languages.h"
+#include "forms/page_history.h"
 #include "teletext/acquisition.h"
 #include "viewer/clock_setting.h"
 #include "viewer/page_export.h"
@@ -10,7 +10,7 @@
 namespace viewer {
 
 TOrvaneTeletext::TOrvaneTeletext(ui::Backend& backend, teletext::Acquisition& acquisition,
-                                 plugin::TeletextFilter& filter, render::CharTables& char_tables,
+                                 forms::FilterControl& filter, render::CharTables& char_tables,
                                  render::ActivePosition& active_position,
                                  const ui::Font& teletext_font, const std::string& language_code)
     : m_backend(backend), m_acquisition(acquisition), m_filter(filter), m_char_tables(char_tables),
@@ -45,8 +45,8 @@ void TOrvaneTeletext::BuildPopupMenu1() {
   m_popup_menu = m_backend.CreatePopupMenu(*m_form);
   ui::MenuItem& items = m_popup_menu->Items();
   ui::MenuItem& languages = items.Add(L"Select language", L"File1", nullptr);
-  for (size_t entry = 0; entry < subtitles::kLanguages.size(); ++entry) {
-    const auto& language = subtitles::kLanguages[entry];
+  for (size_t entry = 0; entry < forms::kLanguages.size(); ++entry) {
+    const auto& language = forms::kLanguages[entry];
     const std::wstring name(language.code.begin(), language.code.end());
     languages.Add(std::wstring(language.caption), name + L"1", [this, entry](ui::MenuItem&) {
       if (m_services != nullptr) m_services->SelectLanguage(static_cast<int>(entry));
@@ -95,7 +95,7 @@ void TOrvaneTeletext::FormShow() {
     std::wstring reason;
     if (!platform.FolderExists(folder)) platform.CreateFolder(folder, reason);
   }
-  m_acquisition.SetActiveTeletextPid(m_filter.Channel().TeletextPid());
+  m_acquisition.SetActiveTeletextPid(m_filter.ChannelTeletextPid());
   m_acquisition.EnableStoring();
   if (!m_filter.FilterActive()) m_filter.StartTeletextFilter();
   render::BuildCharTables(m_char_tables, m_language_code);
@@ -212,9 +212,8 @@ void TOrvaneTeletext::Selectfont1Click() {
 
 void TOrvaneTeletext::SavecurentpageasBMP1Click() {
   if (m_services == nullptr) return;
-  const auto& name = m_filter.Channel().bytes;
   ui::Platform& platform = m_services->Platform();
-  SavePageBitmap(platform, std::span(name.data(), plugin::kChannelNameSize),
+  SavePageBitmap(platform, m_filter.ChannelNameBytes(),
                  [this, &platform](const std::wstring& path, std::wstring& error) {
                    // The strip beyond the last cell takes the renderer's last colour.
                    ui::Bitmap& picture = m_image->Picture();
@@ -225,8 +224,7 @@ void TOrvaneTeletext::SavecurentpageasBMP1Click() {
 
 void TOrvaneTeletext::Savecurrentpageasunicodetext1Click() {
   if (m_services == nullptr) return;
-  const auto& name = m_filter.Channel().bytes;
-  SavePageText(m_services->Platform(), std::span(name.data(), plugin::kChannelNameSize),
+  SavePageText(m_services->Platform(), m_filter.ChannelNameBytes(),
                m_renderer.DisplayBuffer, m_renderer.G2Marks, m_char_tables, m_language_code);
 }
 

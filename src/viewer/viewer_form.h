@@ -12,15 +12,12 @@
 #include "ui/platform.h"
 #include "viewer/navigation.h"
 
-namespace plugin {
-class TeletextFilter;
+namespace forms {
+class FilterControl;
+class PageHistory;
 }
 namespace teletext {
 class Acquisition;
-}
-
-namespace subtitles {
-class PageHistory;
 }
 
 namespace viewer {
@@ -30,7 +27,7 @@ namespace viewer {
 // and the system.
 class ViewerServices {
  public:
-  virtual subtitles::PageHistory& PageHistory() = 0;
+  virtual forms::PageHistory& PageHistory() = 0;
   virtual ui::Platform& Platform() = 0;
   virtual void SelectLanguage(int entry) = 0;
   virtual void ChooseTeletextFontFromViewer() = 0;
@@ -50,7 +47,7 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   // The tables, the active position, the font and the language code belong
   // to the plug-in and are read at every redraw.
   TOrvaneTeletext(ui::Backend& backend, teletext::Acquisition& acquisition,
-                  plugin::TeletextFilter& filter, render::CharTables& char_tables,
+                  forms::FilterControl& filter, render::CharTables& char_tables,
                   render::ActivePosition& active_position, const ui::Font& teletext_font,
                   const std::string& language_code);
   ~TOrvaneTeletext();
@@ -113,7 +110,7 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
 
   ui::Backend& m_backend;
   teletext::Acquisition& m_acquisition;
-  plugin::TeletextFilter& m_filter;
+  forms::FilterControl& m_filter;
   render::CharTables& m_char_tables;
   const std::string& m_language_code;
   render::PageRenderer m_renderer;

@@ -52,14 +52,14 @@ struct Cells {
     return marked;
   }
 };
-using Page = Cells<kPageCells>;
+using Page = Cells<teletext::kSlotSize>;
 using SubtitlePage = Cells<kSubtitleCells>;
 
-void Apply(const std::array<uint8_t, kEnhancementBytes>& triplets, ActivePosition& position,
+void Apply(const std::array<uint8_t, teletext::kEnhancementSlotSize>& triplets, ActivePosition& position,
            Page& page) {
   ApplyEnhancements(triplets, position, page.chars, page.marks);
 }
-void Apply(const std::array<uint8_t, kEnhancementBytes>& triplets, ActivePosition& position,
+void Apply(const std::array<uint8_t, teletext::kEnhancementSlotSize>& triplets, ActivePosition& position,
            SubtitlePage& page) {
   ApplySubtitleEnhancements(triplets, position, page.chars, page.marks);
 }
@@ -153,7 +153,7 @@ TEST(Enhancements, ViewerCases) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::array<uint8_t, kEnhancementBytes> data{};
+    std::array<uint8_t, teletext::kEnhancementSlotSize> data{};
     for (size_t i = 0; i < c.triplets.size(); ++i) {
       const auto bytes = StoredTriplet(c.triplets[i]);
       std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(3 * i));
@@ -238,8 +238,8 @@ TEST(Enhancements, NoTripletReachesOutsideTheBuffers) {
   std::iota(values.begin(), values.end(), 0u);
   std::shuffle(values.begin(), values.end(), std::mt19937(2418));
 
-  std::array<uint8_t, kGuard + kPageCells + kGuard> page_chars;
-  std::array<uint8_t, kGuard + kPageCells + kGuard> page_marks;
+  std::array<uint8_t, kGuard + teletext::kSlotSize + kGuard> page_chars;
+  std::array<uint8_t, kGuard + teletext::kSlotSize + kGuard> page_marks;
   std::array<uint8_t, kGuard + kSubtitleCells + kGuard> subtitle_chars;
   std::array<uint8_t, kGuard + kSubtitleCells + kGuard> subtitle_marks;
   for (auto* buffer : {page_chars.data(), page_marks.data()}) {
@@ -248,8 +248,8 @@ TEST(Enhancements, NoTripletReachesOutsideTheBuffers) {
   for (auto* buffer : {subtitle_chars.data(), subtitle_marks.data()}) {
     std::fill_n(buffer, subtitle_chars.size(), kGuardByte);
   }
-  std::span<uint8_t, kPageCells> chars(page_chars.data() + kGuard, kPageCells);
-  std::span<uint8_t, kPageCells> marks(page_marks.data() + kGuard, kPageCells);
+  std::span<uint8_t, teletext::kSlotSize> chars(page_chars.data() + kGuard, teletext::kSlotSize);
+  std::span<uint8_t, teletext::kSlotSize> marks(page_marks.data() + kGuard, teletext::kSlotSize);
   std::span<uint8_t, kSubtitleCells> rows(subtitle_chars.data() + kGuard, kSubtitleCells);
   std::span<uint8_t, kSubtitleCells> row_marks(subtitle_marks.data() + kGuard, kSubtitleCells);
   std::fill(chars.begin(), chars.end(), kLevel1Code);
@@ -259,9 +259,9 @@ TEST(Enhancements, NoTripletReachesOutsideTheBuffers) {
 
   ActivePosition position;
   bool subtitle_run = false;
-  for (size_t first = 0; first < values.size(); first += kEnhancementBytes / 3) {
-    std::array<uint8_t, kEnhancementBytes> data{};
-    const size_t last = std::min(values.size(), first + kEnhancementBytes / 3);
+  for (size_t first = 0; first < values.size(); first += teletext::kEnhancementSlotSize / 3) {
+    std::array<uint8_t, teletext::kEnhancementSlotSize> data{};
+    const size_t last = std::min(values.size(), first + teletext::kEnhancementSlotSize / 3);
     for (size_t i = first; i < last; ++i) {
       const auto bytes = StoredTriplet(values[i]);
       std::copy(bytes.begin(), bytes.end(),
@@ -285,8 +285,8 @@ TEST(Enhancements, NoTripletReachesOutsideTheBuffers) {
            std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(kGuard + cells), buffer.end(),
                        [&](uint8_t b) { return b == kGuardByte; });
   };
-  EXPECT_TRUE(guards_intact(page_chars, kPageCells));
-  EXPECT_TRUE(guards_intact(page_marks, kPageCells));
+  EXPECT_TRUE(guards_intact(page_chars, teletext::kSlotSize));
+  EXPECT_TRUE(guards_intact(page_marks, teletext::kSlotSize));
   EXPECT_TRUE(guards_intact(subtitle_chars, kSubtitleCells));
   EXPECT_TRUE(guards_intact(subtitle_marks, kSubtitleCells));
 

@@ -29,7 +29,7 @@ constexpr Rgb kFlashingRed{128, 0, 0};
 
 // A page of spaces, rows as the store hands them out: parity in bit 7.
 struct Page {
-  std::array<uint8_t, kPageCells> bytes{};
+  std::array<uint8_t, teletext::kSlotSize> bytes{};
   Page() { bytes.fill(ttxenc::OddParity(' ')); }
   Page& Row(int row, std::string_view text) {
     for (size_t i = 0; i < text.size() && i < 40; ++i) {

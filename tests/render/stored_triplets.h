@@ -18,9 +18,9 @@ inline std::array<uint8_t, 3> StoredTriplet(uint32_t value) {
 }
 
 // Enhancement data with the given triplets first; the rest never arrived.
-inline std::array<uint8_t, kEnhancementBytes> EnhancementData(
+inline std::array<uint8_t, teletext::kEnhancementSlotSize> EnhancementData(
     std::initializer_list<uint32_t> values) {
-  std::array<uint8_t, kEnhancementBytes> data{};
+  std::array<uint8_t, teletext::kEnhancementSlotSize> data{};
   size_t offset = 0;
   for (const uint32_t value : values) {
     const auto bytes = StoredTriplet(value);

@@ -35,7 +35,7 @@ TEST_F(Settings, TrayMenuItemsInOrder) {
     EXPECT_EQ(items.Item(i).Name(), expected[i].name);
   }
   ui::MenuItem& languages = items.Item(kLanguage);
-  ASSERT_EQ(languages.Count(), kLanguages.size());
+  ASSERT_EQ(languages.Count(), forms::kLanguages.size());
   EXPECT_EQ(languages.Item(0).Name(), L"ARA1");
   EXPECT_EQ(languages.Item(18).Caption(), L"Ukrainian (Cyrillic)");
   EXPECT_EQ(items.Item(kPages).Count(), 0u);

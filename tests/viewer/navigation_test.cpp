@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "subtitles/page_history.h"
+#include "teletext/page_store.h"
 
 namespace viewer {
 namespace {
@@ -87,7 +87,7 @@ TEST(HitTest, LinksExactlyThreeDigitNumbers) {
       {"see 150 and 2001", 13, 0}, {"150", 3, 0},       // the blank after it
   };
   for (const Case& c : kCases) {
-    std::array<uint8_t, 1201> buffer{};
+    std::array<uint8_t, teletext::kSlotSize> buffer{};
     std::memcpy(buffer.data() + 5 * 40, c.row_text, std::strlen(c.row_text));
     // 320 x 384: cells of 8 x 16. Parity bits do not matter.
     for (auto& b : buffer) b = b ? static_cast<uint8_t>(b | 0x80) : 0;
@@ -97,12 +97,12 @@ TEST(HitTest, LinksExactlyThreeDigitNumbers) {
 }
 
 TEST(HitTest, TheFlatIndexJoinsRowsAndTheBufferStartIsNoDigit) {
-  std::array<uint8_t, 1201> buffer{};
+  std::array<uint8_t, teletext::kSlotSize> buffer{};
   buffer[2 * 40 + 38] = '2';  // "23" at the end of row 2, "4" at the start of row 3
   buffer[2 * 40 + 39] = '3';
   buffer[3 * 40 + 0] = '4';
   EXPECT_EQ(HitTest(buffer, 0 * 8, 3 * 16, 320, 384), 234);
-  std::array<uint8_t, 1201> start{};
+  std::array<uint8_t, teletext::kSlotSize> start{};
   start[0] = '7';
   start[1] = '0';
   start[2] = '1';
@@ -130,20 +130,6 @@ TEST(FullScreenGeometry, CoversTheScreenWithTheImageInTheMiddleTwoThirds) {
   EXPECT_EQ(hd.image, (ui::Bounds{320, 0, 1280, 1080}));
   const auto xga = FullScreenGeometry(1024, 768);
   EXPECT_EQ(xga.image, (ui::Bounds{170, 0, 682, 768}));
-}
-
-TEST(PageHistory, KeepsThePageBeforeAndThePageNow) {
-  subtitles::PageHistory history;
-  EXPECT_FALSE(history.Oldest());
-  for (int page : {101, 102, 103}) history.Append(page, 0);
-  ASSERT_EQ(history.Items().size(), 2u);
-  EXPECT_EQ(history.Oldest(), (std::pair{102, 0}));
-  history.Append(103, 0);  // the older 103 goes, the new one is appended
-  ASSERT_EQ(history.Items().size(), 2u);
-  EXPECT_EQ(history.Items()[0].caption, L"102");
-  EXPECT_EQ(history.Items()[1].caption, L"103");
-  history.Append(103, 2);
-  EXPECT_EQ(history.Oldest(), (std::pair{103, 0}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugin/filter.h"
-#include "subtitles/page_history.h"
+#include "forms/page_history.h"
 #include "teletext/acquisition.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/headless/headless_platform.h"
@@ -23,13 +23,13 @@ class RecordingHost final : public plugin::HostLink {
 
 class RecordingServices final : public ViewerServices {
  public:
-  subtitles::PageHistory& PageHistory() override { return history; }
+  forms::PageHistory& PageHistory() override { return history; }
   ui::Platform& Platform() override { return platform; }
   void SelectLanguage(int entry) override { languages.push_back(entry); }
   void ChooseTeletextFontFromViewer() override { ++font_dialogs; }
   void SubtitleTimerTick() override { ++subtitle_ticks; }
 
-  subtitles::PageHistory history;
+  forms::PageHistory history;
   ui::headless::HeadlessPlatform platform;
   std::vector<int> languages;
   int font_dialogs = 0;

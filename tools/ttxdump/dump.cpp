@@ -6,7 +6,7 @@
 
 #include "host/ts_reader.h"
 #include "render/enhancements.h"
-#include "viewer/page_export.h"
+#include "render/page_text.h"
 #include "ttxdump/srt.h"
 
 namespace ttxdump {
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> ExportPage(const teletext::Acquisition& acquisition, P
   render::ActivePosition position;
   render::ApplyEnhancements(triplets, position, display, g2_marks);
   const ExportPlatform platform(encoding);
-  return viewer::ExportText(viewer::BuildExportRows(display, g2_marks, tables), language, platform);
+  return render::ExportText(render::BuildExportRows(display, g2_marks, tables), language, platform);
 }
 
 DumpResult Dump(const Options& options, std::vector<std::uint8_t> input, std::string_view input_name,

@@ -4,18 +4,18 @@
 #include <cstdio>
 
 #include "render/enhancements.h"
-#include "viewer/page_export.h"
+#include "render/page_text.h"
 
 namespace ttxdump {
 
 std::wstring SubtitleText(const Transmission& transmission, const render::CharTables& tables) {
-  std::array<std::uint8_t, render::kPageCells> page{};
-  std::array<std::uint8_t, render::kPageCells> g2_marks{};
+  std::array<std::uint8_t, teletext::kSlotSize> page{};
+  std::array<std::uint8_t, teletext::kSlotSize> g2_marks{};
   std::copy(transmission.rows.begin(), transmission.rows.end(),
             page.begin() + kFirstSubtitleRow * 40);
   render::ActivePosition position;
   render::ApplyEnhancements(transmission.triplets, position, page, g2_marks);
-  const auto rows = viewer::BuildExportRows(page, g2_marks, tables);
+  const auto rows = render::BuildExportRows(page, g2_marks, tables);
 
   std::wstring text;
   for (std::size_t r = 0; r < kSubtitleRows; ++r) {

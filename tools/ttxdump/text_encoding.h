@@ -1,7 +1,7 @@
 #pragma once
 // The two ways ttxdump writes text: UTF-8, or the ANSI code page the
 // plug-in's own export uses (the system's under Windows, Windows-1252
-// elsewhere). ExportPlatform lends either to viewer::ExportText, which only
+// elsewhere). ExportPlatform lends either to render::ExportText, which only
 // asks a platform for ToAnsi.
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "subtitles/page_history.h"
+#include "forms/page_history.h"
 
-namespace subtitles {
+namespace forms {
 
 void PageHistory::Append(int current_page, int current_subpage) {
   m_items.push_back({});
@@ -31,4 +31,4 @@ std::optional<std::pair<int, int>> PageHistory::Oldest() const {
   }
 }
 
-}  // namespace subtitles
+}  // namespace forms

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace subtitles {
+namespace forms {
 
 struct HistoryItem {
   std::wstring caption;  // the page
@@ -30,4 +30,4 @@ class PageHistory {
   std::vector<HistoryItem> m_items;
 };
 
-}  // namespace subtitles
+}  // namespace forms

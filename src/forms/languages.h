@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace subtitles {
+namespace forms {
 
 struct LanguageEntry {
   std::string_view code;
@@ -36,4 +36,4 @@ inline constexpr std::array<LanguageEntry, 19> kLanguages{{
 
 inline constexpr int kDefaultLanguageEntry = 2;  // "ENG"
 
-}  // namespace subtitles
+}  // namespace forms

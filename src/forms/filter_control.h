@@ -1,0 +1,40 @@
+#pragma once
+// What the viewer and the settings window drive of the teletext filter: start,
+// stop, whether it is active, and the tuned channel's teletext PID and name.
+// The plug-in's TeletextFilter implements it; the forms never see the host.
+// The other way round, the filter clears and sets the settings window's
+// subtitle page controls through SubtitlePageSettings.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace forms {
+
+// The channel record's name field: 8-bit characters, zero-padded.
+inline constexpr size_t kChannelNameSize = 30;
+
+class FilterControl {
+ public:
+  virtual void StartTeletextFilter() = 0;
+  virtual void StopTeletextFilter() = 0;
+  virtual bool FilterActive() const = 0;
+  virtual void ClearFilterActive() = 0;
+  virtual uint16_t ChannelTeletextPid() const = 0;
+  virtual std::span<const uint8_t, kChannelNameSize> ChannelNameBytes() const = 0;
+
+ protected:
+  ~FilterControl() = default;
+};
+
+// The subtitle page menu and the subtitle page setting, held by the settings window.
+class SubtitlePageSettings {
+ public:
+  virtual void ClearSubtitlePageMenu() = 0;
+  virtual void SetSubtitlePage(int page) = 0;
+
+ protected:
+  ~SubtitlePageSettings() = default;
+};
+
+}  // namespace forms
