@@ -184,6 +184,31 @@ Win32Control* Win32Form::ControlOf(HWND window) const {
   return nullptr;
 }
 
+bool Win32Form::SetCursorFor(HWND window, HWND under, WORD hit) {
+  if (under == window && hit == HTCLIENT) {
+    ::SetCursor(SystemCursor(m_cursor));
+    return true;
+  }
+  if (const Win32Control* control = ControlOf(under)) {
+    if (control->PointerShape() != Cursor::Default) {
+      ::SetCursor(SystemCursor(control->PointerShape()));
+      return true;
+    }
+  }
+  return false;
+}
+
+HBRUSH Win32Form::ColorStatic(HWND control_window, HDC dc) {
+  const Win32Control* control = ControlOf(control_window);
+  if (control == nullptr) return nullptr;
+  const std::optional<Rgb> ink = control->TextColor();
+  if (!ink) return nullptr;
+  SetTextColor(dc, ToColorRef(*ink));
+  SetBkColor(dc, ToColorRef(m_options.color));
+  if (!m_background) m_background.reset(CreateSolidBrush(ToColorRef(m_options.color)));
+  return m_background.get();
+}
+
 LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Messages sent while CreateWindowExW runs reach no handler: the owner is
   // still being constructed.
@@ -211,16 +236,7 @@ LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
       m_events.FormTimer(static_cast<uint32_t>(wparam));
       return 0;
     case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(wparam) == window && LOWORD(lparam) == HTCLIENT) {
-        ::SetCursor(SystemCursor(m_cursor));
-        return TRUE;
-      }
-      if (const Win32Control* control = ControlOf(reinterpret_cast<HWND>(wparam))) {
-        if (control->PointerShape() != Cursor::Default) {
-          ::SetCursor(SystemCursor(control->PointerShape()));
-          return TRUE;
-        }
-      }
+      if (SetCursorFor(window, reinterpret_cast<HWND>(wparam), LOWORD(lparam))) return TRUE;
       break;
     case WM_COMMAND:
       if (Win32Control* control = ControlOf(reinterpret_cast<HWND>(lparam))) {
@@ -229,14 +245,8 @@ LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
       }
       break;
     case WM_CTLCOLORSTATIC:
-      if (const Win32Control* control = ControlOf(reinterpret_cast<HWND>(lparam))) {
-        if (const std::optional<Rgb> ink = control->TextColor()) {
-          auto* dc = reinterpret_cast<HDC>(wparam);
-          SetTextColor(dc, ToColorRef(*ink));
-          SetBkColor(dc, ToColorRef(m_options.color));
-          if (!m_background) m_background.reset(CreateSolidBrush(ToColorRef(m_options.color)));
-          return reinterpret_cast<LRESULT>(m_background.get());
-        }
+      if (HBRUSH brush = ColorStatic(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam))) {
+        return reinterpret_cast<LRESULT>(brush);
       }
       break;
     case WM_CONTEXTMENU:

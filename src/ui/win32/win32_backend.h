@@ -55,6 +55,10 @@ class Win32Form final : public Form {
 
  private:
   Win32Control* ControlOf(HWND window) const;
+  // WM_SETCURSOR over the form or one of its controls; false: the default.
+  bool SetCursorFor(HWND window, HWND under, WORD hit);
+  // WM_CTLCOLORSTATIC: the brush behind a static control's text, or null.
+  HBRUSH ColorStatic(HWND control_window, HDC dc);
 
   HINSTANCE m_instance;
   FormOptions m_options;
