@@ -39,96 +39,133 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// A finite decimal number without trailing text, for seconds and speeds.
+std::optional<double> ParseDecimal(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> ParseSeconds(std::string_view text) {
+  const auto seconds = ParseDecimal(text);
+  return seconds && *seconds >= 0 ? seconds : std::nullopt;
+}
+
+// The --at actions: a word alone, or a prefix with a number up to a limit.
+struct ActionWord {
+  std::string_view word;
+  ScriptedStep::Kind kind;
+  std::uint64_t limit;  // 0: a word alone, no number
+};
+
+constexpr ActionWord kActions[] = {
+    {"dblclick", ScriptedStep::Kind::DoubleClick, 0},
+    {"menu", ScriptedStep::Kind::ContextMenu, 0},
+    {"tray", ScriptedStep::Kind::TrayMenu, 0},
+    {"input=", ScriptedStep::Kind::Input, 0xFF},
+    {"key=", ScriptedStep::Kind::Key, 0xFF},
+    {"command=", ScriptedStep::Kind::Command, 0xFFFFFFFFu},
+};
+
+// The action of a step, or nothing when it is none of kActions.
+std::optional<ScriptedStep> ParseAction(std::string_view action) {
+  for (const ActionWord& known : kActions) {
+    ScriptedStep step;
+    step.kind = known.kind;
+    if (known.limit == 0) {
+      if (action == known.word) return step;
+      continue;
+    }
+    if (!action.starts_with(known.word)) continue;
+    const auto number = ParseNumber(action.substr(known.word.size()));
+    if (!number || *number > known.limit) return std::nullopt;
+    step.value = static_cast<std::uint32_t>(*number);
+    return step;
+  }
+  return std::nullopt;
+}
+
+ParsedOptions Fail(std::string message) { return ParsedOptions{std::nullopt, std::move(message)}; }
+
+// An option with its value; the error text, empty when it was taken.
+std::string TakeOption(const std::string& arg, const std::string& value, HostOptions& options) {
+  if (arg == "--speed") {
+    const auto speed = ParseDecimal(value);
+    if (!speed || !(*speed >= 0.01 && *speed <= 1000)) return "bad speed '" + value + "' (0.01 to 1000)";
+    options.speed = *speed;
+  } else if (arg == "--pid") {
+    const auto pid = ParseNumber(value);
+    if (!pid || *pid > 0x1FFF) return "bad PID '" + value + "' (0 to 8191)";
+    options.pid = static_cast<std::uint16_t>(*pid);
+  } else if (arg == "--command") {
+    const auto command = ParseNumber(value);
+    if (!command || *command > 0xFFFFFFFFu) return "bad command number '" + value + "'";
+    options.commands.push_back(static_cast<std::uint32_t>(*command));
+  } else if (arg == "--channel") {
+    const auto channel = ParseNumber(value);
+    if (!channel || *channel > 0xFFFF) return "bad channel index '" + value + "'";
+    options.channel = static_cast<std::size_t>(*channel);
+  } else if (arg == "--quit-after") {
+    const auto seconds = ParseSeconds(value);
+    if (!seconds) return "bad number of seconds '" + value + "'";
+    options.quit_after_seconds = *seconds;
+  }
+  return {};
+}
+
+// A switch without a value; false when arg is none.
+bool TakeSwitch(const std::string& arg, HostOptions& options) {
+  if (arg == "--fast") {
+    options.fast = true;
+  } else if (arg == "--once") {
+    options.once = true;
+  } else if (arg == "--quiet") {
+    options.quiet = true;
+  } else if (arg == "--help" || arg == "-h" || arg == "/?") {
+    options.help = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 ParsedOptions ParseHostOptions(const std::vector<std::string>& args) {
   HostOptions options;
   std::vector<std::string> positional;
-  const auto fail = [](std::string message) { return ParsedOptions{std::nullopt, std::move(message)}; };
-
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool takes_value =
-        arg == "--pid" || arg == "--command" || arg == "--channel" || arg == "--quit-after" || arg == "--speed";
-    if (takes_value && i + 1 >= args.size()) return fail(arg + " needs a value");
-    const std::string value = takes_value ? args[++i] : std::string();
-
     if (arg == "--at") {
-      if (i + 2 >= args.size()) return fail("--at needs a time and an action");
+      if (i + 2 >= args.size()) return Fail("--at needs a time and an action");
       const std::string& when = args[++i];
       const std::string& action = args[++i];
-      ScriptedStep step;
-      const auto [end, error] = std::from_chars(when.data(), when.data() + when.size(), step.at_seconds);
-      if (error != std::errc() || end != when.data() + when.size() || !std::isfinite(step.at_seconds) ||
-          step.at_seconds < 0) {
-        return fail("bad number of seconds '" + when + "'");
-      }
-      std::optional<std::uint64_t> number;
-      if (action == "dblclick") {
-        step.kind = ScriptedStep::Kind::DoubleClick;
-      } else if (action == "menu") {
-        step.kind = ScriptedStep::Kind::ContextMenu;
-      } else if (action == "tray") {
-        step.kind = ScriptedStep::Kind::TrayMenu;
-      } else if (action.rfind("input=", 0) == 0 && (number = ParseNumber(action.substr(6))) && *number <= 0xFF) {
-        step.kind = ScriptedStep::Kind::Input;
-        step.value = static_cast<std::uint32_t>(*number);
-      } else if (action.rfind("key=", 0) == 0 && (number = ParseNumber(action.substr(4))) && *number <= 0xFF) {
-        step.kind = ScriptedStep::Kind::Key;
-        step.value = static_cast<std::uint32_t>(*number);
-      } else if (action.rfind("command=", 0) == 0 && (number = ParseNumber(action.substr(8))) &&
-                 *number <= 0xFFFFFFFFu) {
-        step.kind = ScriptedStep::Kind::Command;
-        step.value = static_cast<std::uint32_t>(*number);
-      } else {
-        return fail("bad action '" + action + "' (key=VK, dblclick, menu, tray, input=VK or command=N)");
-      }
-      options.steps.push_back(step);
+      const auto seconds = ParseSeconds(when);
+      if (!seconds) return Fail("bad number of seconds '" + when + "'");
+      std::optional<ScriptedStep> step = ParseAction(action);
+      if (!step) return Fail("bad action '" + action + "' (key=VK, dblclick, menu, tray, input=VK or command=N)");
+      step->at_seconds = *seconds;
+      options.steps.push_back(*step);
+    } else if (arg == "--pid" || arg == "--command" || arg == "--channel" || arg == "--quit-after" ||
+               arg == "--speed") {
+      if (i + 1 >= args.size()) return Fail(arg + " needs a value");
+      if (std::string error = TakeOption(arg, args[++i], options); !error.empty()) return Fail(error);
+    } else if (TakeSwitch(arg, options)) {
       continue;
-    }
-
-    if (arg == "--fast") {
-      options.fast = true;
-    } else if (arg == "--once") {
-      options.once = true;
-    } else if (arg == "--speed") {
-      double speed = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
-      if (error != std::errc() || end != value.data() + value.size() || !(speed >= 0.01 && speed <= 1000)) {
-        return fail("bad speed '" + value + "' (0.01 to 1000)");
-      }
-      options.speed = speed;
-    } else if (arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "--help" || arg == "-h" || arg == "/?") {
-      options.help = true;
-    } else if (arg == "--pid") {
-      const auto pid = ParseNumber(value);
-      if (!pid || *pid > 0x1FFF) return fail("bad PID '" + value + "' (0 to 8191)");
-      options.pid = static_cast<std::uint16_t>(*pid);
-    } else if (arg == "--command") {
-      const auto command = ParseNumber(value);
-      if (!command || *command > 0xFFFFFFFFu) return fail("bad command number '" + value + "'");
-      options.commands.push_back(static_cast<std::uint32_t>(*command));
-    } else if (arg == "--channel") {
-      const auto channel = ParseNumber(value);
-      if (!channel || *channel > 0xFFFF) return fail("bad channel index '" + value + "'");
-      options.channel = static_cast<std::size_t>(*channel);
-    } else if (arg == "--quit-after") {
-      double seconds = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-      if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
-          seconds < 0) {
-        return fail("bad number of seconds '" + value + "'");
-      }
-      options.quit_after_seconds = seconds;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      return fail("unknown option " + arg);
+      return Fail("unknown option " + arg);
     } else {
       positional.push_back(arg);
     }
   }
   if (options.help) return {options, {}};
-  if (positional.size() < 2) return fail("a plug-in DLL and a stream file are needed");
-  if (positional.size() > 2) return fail("unexpected argument " + positional[2]);
+  if (positional.size() < 2) return Fail("a plug-in DLL and a stream file are needed");
+  if (positional.size() > 2) return Fail("unexpected argument " + positional[2]);
   options.plugin_path = positional[0];
   options.stream_path = positional[1];
   return {options, {}};
