@@ -308,108 +308,162 @@ class Parser {
     return *m_page;
   }
 
+  // One handler a keyword; each checks its own words.
+  struct Keyword {
+    std::string_view word;
+    void (Parser::*handle)(const Words&);
+  };
+
   void Line(const Words& w) {
     if (w.words.empty()) {
       if (w.text) Fail("text without a keyword");
       return;
     }
+    static constexpr Keyword kKeywords[] = {
+        {"duration", &Parser::Duration},   {"clock", &Parser::ClockLine},
+        {"errors", &Parser::Errors},       {"seed", &Parser::Seed},
+        {"tables-every", &Parser::TablesEvery}, {"provider", &Parser::Provider},
+        {"service", &Parser::Service},     {"id", &Parser::ServiceId},
+        {"pmt-pid", &Parser::PmtPid},      {"pid", &Parser::TeletextPid},
+        {"language", &Parser::Language},   {"units-per-frame", &Parser::UnitsPerFrame},
+        {"descriptor", &Parser::Descriptor}, {"header", &Parser::Header},
+        {"page", &Parser::Page},           {"charset", &Parser::CharsetLine},
+        {"rotate", &Parser::Rotate},       {"control", &Parser::Control},
+        {"subtitle", &Parser::Subtitle},   {"subpage", &Parser::Subpage},
+        {"row", &Parser::Row},             {"g2", &Parser::G2},
+        {"cue", &Parser::CueLine},
+    };
     const std::string_view keyword = w.words[0];
-    if (keyword == "duration") {
-      Expect(w, 2, false, "duration SECONDS");
-      m_description.frames = Frames(w.words[1], "duration");
-    } else if (keyword == "clock") {
-      Expect(w, 2, false, "clock HH:MM:SS");
-      Clock(w.words[1]);
-    } else if (keyword == "errors") {
-      Expect(w, 2, false, "errors RATE");
-      const auto rate = ToDouble(w.words[1]);
-      if (!rate || *rate < 0 || *rate > 1) Fail("bad error rate " + Quote(w.words[1]) + " (0..1)");
-      m_description.error_rate = *rate;
-    } else if (keyword == "seed") {
-      Expect(w, 2, false, "seed N");
-      m_description.seed = static_cast<uint64_t>(Integer(w.words[1], 0, INT64_MAX, "seed"));
-    } else if (keyword == "tables-every") {
-      Expect(w, 2, false, "tables-every SECONDS");
-      m_description.table_interval_frames = Frames(w.words[1], "table interval");
-    } else if (keyword == "provider") {
-      Expect(w, 1, true, "provider \"NAME\"");
-      m_description.provider = std::string(*w.text);
-    } else if (keyword == "service") {
-      Expect(w, 1, true, "service \"NAME\"");
-      FinishService();
-      m_service.emplace();
-      m_service->service.line = m_line;
-      m_service->service.service.name = std::string(*w.text);
-      m_service->header_template = {std::string(*w.text) + " %p", m_line};
-    } else if (keyword == "id") {
-      Expect(w, 2, false, "id SERVICE_ID");
-      CurrentService("id").service.service.service_id =
-          static_cast<uint16_t>(Integer(w.words[1], 1, 0xFFFF, "service id"));
-    } else if (keyword == "pmt-pid" || keyword == "pid") {
-      Expect(w, 2, false, keyword == "pid" ? "pid PID" : "pmt-pid PID");
-      const auto pid = static_cast<uint16_t>(Integer(w.words[1], 0x20, 0x1FFE, "PID"));
-      auto& service = CurrentService(keyword == "pid" ? "pid" : "pmt-pid").service.service;
-      (keyword == "pid" ? service.teletext_pid : service.pmt_pid) = pid;
-    } else if (keyword == "language") {
-      Expect(w, 2, false, "language ISO639");
-      if (w.words[1].size() != 3) Fail("language must be three letters, e.g. eng");
-      CurrentService("language").service.service.language = std::string(w.words[1]);
-    } else if (keyword == "units-per-frame") {
-      Expect(w, 2, false, "units-per-frame N");
-      CurrentService("units-per-frame").service.units_per_frame =
-          static_cast<int>(Integer(w.words[1], 1, 255, "units per frame"));
-    } else if (keyword == "descriptor") {
-      Descriptor(w);
-    } else if (keyword == "header") {
-      Expect(w, 1, true, "header \"TEXT\"");
-      if (m_page) {
-        m_page->header = RawText{std::string(*w.text), m_line};
-      } else {
-        CurrentService("header").header_template = {std::string(*w.text), m_line};
+    for (const Keyword& known : kKeywords) {
+      if (known.word == keyword) {
+        (this->*known.handle)(w);
+        return;
       }
-    } else if (keyword == "page") {
-      Expect(w, 2, false, "page NNN");
-      StartPage(w.words[1]);
-    } else if (keyword == "charset") {
-      Expect(w, 2, false, "charset NAME");
-      if (!FindCharset(w.words[1])) {
-        Fail("unknown charset " + Quote(w.words[1]) + " (" + CharsetNames() + ")");
-      }
-      if (m_page) {
-        m_page->charset = std::string(w.words[1]);
-      } else {
-        CurrentService("charset").charset = std::string(w.words[1]);
-      }
-    } else if (keyword == "rotate") {
-      Expect(w, 2, false, "rotate SECONDS");
-      const int64_t frames = w.words[1] == "0" ? 0 : Frames(w.words[1], "rotation time");
-      if (m_page) {
-        m_page->page.rotate_frames = frames;
-      } else {
-        CurrentService("rotate").rotate_frames = frames;
-      }
-    } else if (keyword == "control") {
-      Control(w);
-    } else if (keyword == "subtitle") {
-      Expect(w, 1, false, "subtitle");
-      PageBuilder& page = CurrentPage("subtitle");
-      if (!page.subpages.empty()) Fail("subtitle must come before the page's rows");
-      page.page.subtitle = true;
-      page.page.control |= ttxenc::kC6Subtitle;
-    } else if (keyword == "subpage") {
-      Subpage(w);
-    } else if (keyword == "row") {
-      Row(w);
-    } else if (keyword == "g2") {
-      G2(w);
-    } else if (keyword == "cue") {
-      Expect(w, 2, false, "cue SECONDS");
-      PageBuilder& page = CurrentPage("cue");
-      if (!page.page.subtitle) Fail("cue in a page that is not a subtitle page (add 'subtitle')");
-      page.cues.push_back({Frames(w.words[1], "cue duration"), {}});
-    } else {
-      Fail("unknown keyword " + Quote(keyword));
     }
+    Fail("unknown keyword " + Quote(keyword));
+  }
+
+  void Duration(const Words& w) {
+    Expect(w, 2, false, "duration SECONDS");
+    m_description.frames = Frames(w.words[1], "duration");
+  }
+
+  void ClockLine(const Words& w) {
+    Expect(w, 2, false, "clock HH:MM:SS");
+    Clock(w.words[1]);
+  }
+
+  void Errors(const Words& w) {
+    Expect(w, 2, false, "errors RATE");
+    const auto rate = ToDouble(w.words[1]);
+    if (!rate || *rate < 0 || *rate > 1) Fail("bad error rate " + Quote(w.words[1]) + " (0..1)");
+    m_description.error_rate = *rate;
+  }
+
+  void Seed(const Words& w) {
+    Expect(w, 2, false, "seed N");
+    m_description.seed = static_cast<uint64_t>(Integer(w.words[1], 0, INT64_MAX, "seed"));
+  }
+
+  void TablesEvery(const Words& w) {
+    Expect(w, 2, false, "tables-every SECONDS");
+    m_description.table_interval_frames = Frames(w.words[1], "table interval");
+  }
+
+  void Provider(const Words& w) {
+    Expect(w, 1, true, "provider \"NAME\"");
+    m_description.provider = std::string(*w.text);
+  }
+
+  void Service(const Words& w) {
+    Expect(w, 1, true, "service \"NAME\"");
+    FinishService();
+    m_service.emplace();
+    m_service->service.line = m_line;
+    m_service->service.service.name = std::string(*w.text);
+    m_service->header_template = {std::string(*w.text) + " %p", m_line};
+  }
+
+  void ServiceId(const Words& w) {
+    Expect(w, 2, false, "id SERVICE_ID");
+    CurrentService("id").service.service.service_id =
+        static_cast<uint16_t>(Integer(w.words[1], 1, 0xFFFF, "service id"));
+  }
+
+  void PmtPid(const Words& w) {
+    Expect(w, 2, false, "pmt-pid PID");
+    const auto pid = static_cast<uint16_t>(Integer(w.words[1], 0x20, 0x1FFE, "PID"));
+    CurrentService("pmt-pid").service.service.pmt_pid = pid;
+  }
+
+  void TeletextPid(const Words& w) {
+    Expect(w, 2, false, "pid PID");
+    const auto pid = static_cast<uint16_t>(Integer(w.words[1], 0x20, 0x1FFE, "PID"));
+    CurrentService("pid").service.service.teletext_pid = pid;
+  }
+
+  void Language(const Words& w) {
+    Expect(w, 2, false, "language ISO639");
+    if (w.words[1].size() != 3) Fail("language must be three letters, e.g. eng");
+    CurrentService("language").service.service.language = std::string(w.words[1]);
+  }
+
+  void UnitsPerFrame(const Words& w) {
+    Expect(w, 2, false, "units-per-frame N");
+    CurrentService("units-per-frame").service.units_per_frame =
+        static_cast<int>(Integer(w.words[1], 1, 255, "units per frame"));
+  }
+
+  // In a page its header; before the first page the service's template.
+  void Header(const Words& w) {
+    Expect(w, 1, true, "header \"TEXT\"");
+    if (m_page) {
+      m_page->header = RawText{std::string(*w.text), m_line};
+    } else {
+      CurrentService("header").header_template = {std::string(*w.text), m_line};
+    }
+  }
+
+  void Page(const Words& w) {
+    Expect(w, 2, false, "page NNN");
+    StartPage(w.words[1]);
+  }
+
+  void CharsetLine(const Words& w) {
+    Expect(w, 2, false, "charset NAME");
+    if (!FindCharset(w.words[1])) {
+      Fail("unknown charset " + Quote(w.words[1]) + " (" + CharsetNames() + ")");
+    }
+    if (m_page) {
+      m_page->charset = std::string(w.words[1]);
+    } else {
+      CurrentService("charset").charset = std::string(w.words[1]);
+    }
+  }
+
+  void Rotate(const Words& w) {
+    Expect(w, 2, false, "rotate SECONDS");
+    const int64_t frames = w.words[1] == "0" ? 0 : Frames(w.words[1], "rotation time");
+    if (m_page) {
+      m_page->page.rotate_frames = frames;
+    } else {
+      CurrentService("rotate").rotate_frames = frames;
+    }
+  }
+
+  void Subtitle(const Words& w) {
+    Expect(w, 1, false, "subtitle");
+    PageBuilder& page = CurrentPage("subtitle");
+    if (!page.subpages.empty()) Fail("subtitle must come before the page's rows");
+    page.page.subtitle = true;
+    page.page.control |= ttxenc::kC6Subtitle;
+  }
+
+  void CueLine(const Words& w) {
+    Expect(w, 2, false, "cue SECONDS");
+    PageBuilder& page = CurrentPage("cue");
+    if (!page.page.subtitle) Fail("cue in a page that is not a subtitle page (add 'subtitle')");
+    page.cues.push_back({Frames(w.words[1], "cue duration"), {}});
   }
 
   void Clock(std::string_view word) {
