@@ -42,12 +42,25 @@ ensure_packages() {
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-configure_and_build() {
+# Everything of build/native: core, tools, unit tests, benchmarks.
+build_native() {
   cmake -S "$ROOT" -B "$NATIVE_BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-    cmake --build "$NATIVE_BUILD" -j"$JOBS" &&
-    cmake -S "$ROOT" -B "$WIN32_BUILD" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null &&
-    cmake --build "$WIN32_BUILD" -j"$JOBS"
+    cmake --build "$NATIVE_BUILD" -j"$JOBS"
+}
+
+configure_win32() {
+  cmake -S "$ROOT" -B "$WIN32_BUILD" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" >/dev/null
+}
+
+# Everything of build/win32: the DLL, the host, the integration tests.
+build_win32() {
+  configure_win32 && cmake --build "$WIN32_BUILD" -j"$JOBS"
+}
+
+# What ./run plays: the DLL and the stand-in host (the demo stream is committed).
+build_for_run() {
+  configure_win32 && cmake --build "$WIN32_BUILD" -j"$JOBS" --target OrvaneTTX mdapi-host
 }
 
 # The unit tests once more under a sanitizer: ThreadSanitizer for the filter
