@@ -18,8 +18,8 @@
 namespace host::win32 {
 
 // Filter requests the plug-in sends to the host window as WM_USER.
-inline constexpr WPARAM kStartFilter = 0x01020020;
-inline constexpr WPARAM kStopFilter = 0x01020021;
+inline constexpr WPARAM kStartFilter = plugin::kFilterStartWParam;
+inline constexpr WPARAM kStopFilter = plugin::kFilterStopWParam;
 inline constexpr int kPluginId = 0x00010007;
 
 struct StartupInfo {

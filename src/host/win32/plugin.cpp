@@ -22,11 +22,11 @@ bool FindExport(HMODULE module, const char* name, Fn& out, std::wstring& missing
 
 }  // namespace
 
-ChannelRecord MakeChannelRecord(const std::string& name, std::uint16_t teletext_pid) {
+ChannelRecord MakeChannelRecord(std::string_view name, std::uint16_t teletext_pid) {
   ChannelRecord record{};
-  std::memcpy(record.bytes + kChannelNameOffset, name.data(), std::min(name.size(), kChannelNameSize));
-  record.bytes[kChannelPidOffset] = static_cast<unsigned char>(teletext_pid & 0xFF);
-  record.bytes[kChannelPidOffset + 1] = static_cast<unsigned char>(teletext_pid >> 8);
+  std::memcpy(record.bytes, name.data(), std::min(name.size(), plugin::kChannelNameSize));
+  record.bytes[plugin::kTeletextPidOffset] = static_cast<unsigned char>(teletext_pid & 0xFF);
+  record.bytes[plugin::kTeletextPidOffset + 1] = static_cast<unsigned char>(teletext_pid >> 8);
   return record;
 }
 
@@ -88,7 +88,7 @@ int Plugin::Start(HINSTANCE instance, HWND host_window, int plugin_id) {
 void Plugin::MenuSelect(UINT command) { m_menu_select(command); }
 
 void Plugin::ChannelChange(const ChannelRecord& record) {
-  const ExtraBlock extra{};
+  const ChannelExtra extra{};
   m_channel_change(record, extra);
 }
 

@@ -7,23 +7,29 @@
 #include <string>
 
 #include "host/win32/win_util.h"
+#include "plugin/filter.h"
 
 namespace host::win32 {
 
-// Passed by value to On_Channel_Change; the layout is the plug-in interface's.
+// The plug-in interface as a host calls it: the records passed by value to
+// On_Channel_Change (the layout is the plug-in's own) and the entry points'
+// types, all with the C calling convention.
 struct ChannelRecord {
-  unsigned char bytes[1128];
+  unsigned char bytes[plugin::kChannelRecordSize];  // the name at 0, the teletext PID at 114
 };
-struct ExtraBlock {
-  unsigned char bytes[39];
+struct ChannelExtra {
+  unsigned char bytes[plugin::kChannelExtraSize];  // passed in a 40-byte stack slot
 };
-static_assert(sizeof(ChannelRecord) == 1128 && sizeof(ExtraBlock) == 39);
 
-inline constexpr std::size_t kChannelNameOffset = 0;
-inline constexpr std::size_t kChannelNameSize = 30;
-inline constexpr std::size_t kChannelPidOffset = 114;
+using SendNameFn = void(__cdecl*)(char*);
+using StartFn = void(__cdecl*)(HINSTANCE, HWND, BOOL, int, char*, char*, int*);
+using MenuSelectFn = void(__cdecl*)(UINT);
+using ChannelChangeFn = void(__cdecl*)(ChannelRecord, ChannelExtra);
+using NoArgumentFn = void(__cdecl*)();
+using FilterCallbackFn = void(__cdecl*)(DWORD, int, const unsigned char*);
 
-ChannelRecord MakeChannelRecord(const std::string& name, std::uint16_t teletext_pid);
+// The name (at most 30 characters) and the teletext PID, the rest zero.
+ChannelRecord MakeChannelRecord(std::string_view name, std::uint16_t teletext_pid);
 
 class Plugin {
  public:
@@ -44,12 +50,6 @@ class Plugin {
   void RecPlay();
 
  private:
-  using SendNameFn = void(__cdecl*)(char*);
-  using StartFn = void(__cdecl*)(HINSTANCE, HWND, BOOL, int, char*, char*, int*);
-  using MenuSelectFn = void(__cdecl*)(UINT);
-  using ChannelChangeFn = void(__cdecl*)(ChannelRecord, ExtraBlock);
-  using VoidFn = void(__cdecl*)();
-
   Plugin() = default;
 
   std::wstring m_path;
@@ -58,11 +58,11 @@ class Plugin {
   StartFn m_start = nullptr;
   MenuSelectFn m_menu_select = nullptr;
   ChannelChangeFn m_channel_change = nullptr;
-  VoidFn m_filter_close = nullptr;
-  VoidFn m_exit = nullptr;
-  VoidFn m_hot_key = nullptr;
-  VoidFn m_osd_key = nullptr;
-  VoidFn m_rec_play = nullptr;
+  NoArgumentFn m_filter_close = nullptr;
+  NoArgumentFn m_exit = nullptr;
+  NoArgumentFn m_hot_key = nullptr;
+  NoArgumentFn m_osd_key = nullptr;
+  NoArgumentFn m_rec_play = nullptr;
 };
 
 }  // namespace host::win32

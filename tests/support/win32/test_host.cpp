@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "plugin/filter.h"
 #include "ui/win32/dc_guards.h"
 #include "ui/win32/window_class.h"
 
@@ -13,8 +12,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"OrvaneTestHost";
 
-static_assert(sizeof(mdapi::ChannelRecord) == plugin::kChannelRecordSize);
-static_assert(kFilterStart == plugin::kFilterStartWParam && kFilterStop == plugin::kFilterStopWParam);
 
 }  // namespace
 
@@ -112,14 +109,6 @@ std::string ExeFolder() {
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   const std::string full(path);
   return full.substr(0, full.find_last_of("\\/"));
-}
-
-mdapi::ChannelRecord MakeChannelRecord(std::string_view name, uint16_t teletext_pid) {
-  mdapi::ChannelRecord record{};
-  std::memcpy(record.bytes, name.data(), std::min(name.size(), plugin::kChannelNameSize));
-  record.bytes[plugin::kTeletextPidOffset] = static_cast<unsigned char>(teletext_pid & 0xFF);
-  record.bytes[plugin::kTeletextPidOffset + 1] = static_cast<unsigned char>(teletext_pid >> 8);
-  return record;
 }
 
 }  // namespace test_support

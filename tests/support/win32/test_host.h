@@ -17,8 +17,8 @@
 
 namespace test_support {
 
-inline constexpr WPARAM kFilterStart = 0x01020020;
-inline constexpr WPARAM kFilterStop = 0x01020021;
+inline constexpr WPARAM kFilterStart = plugin::kFilterStartWParam;
+inline constexpr WPARAM kFilterStop = plugin::kFilterStopWParam;
 
 struct FilterMessage {
   WPARAM wparam;
@@ -67,7 +67,6 @@ void Pump(int milliseconds);
 std::string ExeFolder();
 std::wstring ExeFolderW();
 
-// The name at byte 0 (30 characters at most), the teletext PID at byte 114.
-mdapi::ChannelRecord MakeChannelRecord(std::string_view name, uint16_t teletext_pid);
+using host::win32::MakeChannelRecord;
 
 }  // namespace test_support
