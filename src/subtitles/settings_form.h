@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "forms/filter_control.h"
-#include "render/charsets.h"
-#include "render/page_renderer.h"
 #include "forms/languages.h"
 #include "forms/page_history.h"
+#include "render/charsets.h"
+#include "render/page_renderer.h"
 #include "subtitles/viewer_link.h"
 #include "teletext/acquisition.h"
 #include "ui/backend.h"
@@ -105,10 +105,11 @@ class TForm1 final : public ui::FormEvents,
   const ui::Font& TeletextFont() const { return Label6.font; }
   const ui::Font& SubtitleFont() const { return Label4.font; }
 
-  // The tray menu's handlers.
-  void SavecurentpageasBMP1Click();
-  void Close1Click() { SetCheckBox2Checked(true); }
-  void Refreshteletext1Click() { SetCheckBox2Checked(false); }
+  // The tray menu's handlers. The items kept their names when their captions
+  // changed; eletextFont1 is "Teletext Font".
+  void SavecurentpageasBMP1Click();  // "Show Teletext": opens the viewer
+  void Close1Click() { SetCheckBox2Checked(true); }             // "Enable subtitles"
+  void Refreshteletext1Click() { SetCheckBox2Checked(false); }  // "Disable subtitles"
 
   ui::SpinEdit SpinEdit1{0, 0, 28};       // SubtitleFontSize
   ui::SpinEdit SpinEdit2{100, 999, 100};  // SubtitlePage
