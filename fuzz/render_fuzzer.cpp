@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/page_renderer.h"
 #include "forms/languages.h"
+#include "render/page_renderer.h"
 #include "subtitles/settings_form.h"
 #include "subtitles/subtitle_form.h"
 #include "teletext/acquisition.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/filter.h"
 #include "forms/page_history.h"
+#include "plugin/filter.h"
 #include "teletext/acquisition.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/headless/headless_platform.h"
