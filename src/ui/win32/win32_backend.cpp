@@ -205,8 +205,18 @@ HBRUSH Win32Form::ColorStatic(HWND control_window, HDC dc) {
   if (!ink) return nullptr;
   SetTextColor(dc, ToColorRef(*ink));
   SetBkColor(dc, ToColorRef(m_options.color));
+  return Background();
+}
+
+HBRUSH Win32Form::Background() {
   if (!m_background) m_background.reset(CreateSolidBrush(ToColorRef(m_options.color)));
   return m_background.get();
+}
+
+void Win32Form::Paint(HWND window, HDC dc) {
+  RECT client{};
+  GetClientRect(window, &client);
+  ::FillRect(dc, &client, Background());
 }
 
 LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -257,10 +267,16 @@ LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
         return 0;
       }
       break;
-    case WM_PAINT:
-      // The class brush has drawn the background; the images paint themselves.
-      { const PaintDc validated(window); }
+    case WM_PAINT: {
+      {
+        const PaintDc paint(window);
+        Paint(window, paint.get());
+      }
       m_events.FormPaint();
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(window, reinterpret_cast<HDC>(wparam));
       return 0;
     case kPostedMessage:
       m_events.FormPosted(static_cast<uint32_t>(wparam));

@@ -59,6 +59,10 @@ class Win32Form final : public Form {
   bool SetCursorFor(HWND window, HWND under, WORD hit);
   // WM_CTLCOLORSTATIC: the brush behind a static control's text, or null.
   HBRUSH ColorStatic(HWND control_window, HDC dc);
+  HBRUSH Background();  // the form's colour
+  // WM_PAINT and WM_PRINTCLIENT: the form's colour; the images and the
+  // controls are windows of their own and paint themselves.
+  void Paint(HWND window, HDC dc);
 
   HINSTANCE m_instance;
   FormOptions m_options;
@@ -68,7 +72,7 @@ class Win32Form final : public Form {
   std::vector<Win32Image*> m_images;
   std::vector<Win32Control*> m_controls;
   PopupMenu* m_popup_menu = nullptr;
-  UniqueBrush m_background;  // behind the static controls' text
+  UniqueBrush m_background;  // the form's colour, behind the static controls' text too
   UniqueWindow m_window;
   bool m_created = false;
 };
