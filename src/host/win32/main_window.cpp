@@ -439,8 +439,7 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
       return 0;
     case WM_NCDESTROY:
       m_window = nullptr;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      return DefWindowProcW(window, message, wparam, lparam);
+      break;
     default:
       break;
   }

@@ -1,10 +1,11 @@
 #pragma once
 // Window classes and their procedure. Every window of ours belongs to an
-// object: the object's address goes in as CreateWindowExW's last argument,
-// is kept in GWLP_USERDATA from WM_NCCREATE on, and WindowProcOf<Owner> hands
-// each message to Owner::HandleMessage. Nothing may unwind into the system's
-// code (the host's message loop, above all): an exception ends at the
-// trampoline, with Owner::MessageFailed(what) when the owner has one.
+// object: the object's address goes in as CreateWindowExW's last argument, is
+// kept in GWLP_USERDATA from WM_NCCREATE to WM_NCDESTROY (the window's last
+// message), and WindowProcOf<Owner> hands each message in between to
+// Owner::HandleMessage. Nothing may unwind into the system's code (the host's
+// message loop, above all): an exception ends at the trampoline, with
+// Owner::MessageFailed(what) when the owner has one.
 
 #include <windows.h>
 
@@ -12,14 +13,10 @@
 
 namespace ui::win32 {
 
+namespace detail {
+
 template <typename Owner>
-LRESULT CALLBACK WindowProcOf(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (owner == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+LRESULT HandOn(Owner* owner, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   constexpr bool kReports = requires(Owner& o) { o.MessageFailed("what"); };
   try {
     return owner->HandleMessage(window, message, wparam, lparam);
@@ -35,6 +32,21 @@ LRESULT CALLBACK WindowProcOf(HWND window, UINT message, WPARAM wparam, LPARAM l
     }
   }
   return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace detail
+
+template <typename Owner>
+LRESULT CALLBACK WindowProcOf(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (owner == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  const LRESULT result = detail::HandOn(owner, window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  return result;
 }
 
 struct WindowClass {

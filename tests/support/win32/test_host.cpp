@@ -40,7 +40,6 @@ LRESULT TestHost::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM
       break;
     case WM_NCDESTROY:
       m_window = nullptr;
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       break;
     case WM_USER: {
       FilterMessage received{wparam, lparam, {}};
