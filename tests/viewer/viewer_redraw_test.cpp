@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/filter.h"
-#include "teletext/acquisition.h"
-#include "ui/headless/headless_backend.h"
-#include "viewer/viewer_form.h"
+#include "viewer_harness.h"
 
 namespace viewer {
 namespace {
 
-class SilentHost final : public plugin::HostLink {
- public:
-  void SendHostMessage(uintptr_t, uint32_t, uint32_t, uintptr_t) override {}
-};
-
-class ViewerRedrawTest : public ::testing::Test {
+class ViewerRedrawTest : public ::testing::Test, protected testing::ViewerHarness {
  protected:
+  ViewerRedrawTest() : ViewerHarness({1920, 1080}) { language_code = "FRA"; }
+
   ui::headless::HeadlessForm& Form() {
     return static_cast<ui::headless::HeadlessForm&>(viewer.Window());
   }
@@ -38,17 +32,6 @@ class ViewerRedrawTest : public ::testing::Test {
     }
     return label;
   }
-
-  ui::headless::HeadlessBackend backend;
-  SilentHost host;
-  plugin::FilterRequest request{};
-  teletext::Acquisition acquisition;
-  plugin::TeletextFilter filter{host, request, acquisition, 0x1000};
-  render::CharTables tables;
-  render::ActivePosition position;
-  ui::Font font = render::DefaultTeletextFont();
-  std::string language_code = "FRA";
-  TOrvaneTeletext viewer{backend, acquisition, filter, tables, position, font, language_code};
 };
 
 TEST_F(ViewerRedrawTest, ShowingBuildsTheTablesAndDrawsPageOneHundredIntoTheWholeImage) {
