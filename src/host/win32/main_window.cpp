@@ -111,10 +111,9 @@ HMENU MainWindow::BuildMenuBar() {
   if (plugin_menu != nullptr) {
     // A menu that is one popup and nothing else is shown as that popup.
     if (GetMenuItemCount(plugin_menu) == 1 && GetSubMenu(plugin_menu, 0) != nullptr) {
-      const HMENU inner = GetSubMenu(plugin_menu, 0);
-      RemoveMenu(plugin_menu, 0, MF_BYPOSITION);
-      DestroyMenu(plugin_menu);
-      plugin_menu = inner;
+      const UniqueMenu outer(plugin_menu);
+      plugin_menu = GetSubMenu(outer.get(), 0);
+      RemoveMenu(outer.get(), 0, MF_BYPOSITION);
     }
     // Its first letter opens it from the keyboard; an '&' in the name stays one.
     std::string label = "&";
