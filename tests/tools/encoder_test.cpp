@@ -12,24 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "sent_bytes.h"
+
 namespace ttxenc {
 namespace {
 
-// ETS 300 706 §8.2, in value order.
-constexpr std::array<uint8_t, 16> kHamming84Table{0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
-                                                  0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
-
-uint8_t Unreverse(uint8_t sent) {
-  uint8_t out = 0;
-  for (int i = 0; i < 8; ++i) out = static_cast<uint8_t>(out | ((sent >> i) & 1) << (7 - i));
-  return out;
-}
-
-// Value of a transmitted (bit-reversed) Hamming 8/4 byte; -1 if not a code.
-int SentNibble(uint8_t sent) {
-  const auto it = std::find(kHamming84Table.begin(), kHamming84Table.end(), Unreverse(sent));
-  return it == kHamming84Table.end() ? -1 : static_cast<int>(it - kHamming84Table.begin());
-}
+using test_support::kHamming84Table;
+using test_support::SentNibble;
+using test_support::Unreverse;
 
 // Codeword positions 1..24 as a 24-bit word.
 uint32_t Word(const std::array<uint8_t, 3>& bytes) {

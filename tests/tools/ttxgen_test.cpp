@@ -14,36 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "sent_bytes.h"
 #include "ttxgen/description.h"
 #include "ttxgen/generator.h"
 
 namespace ttxgen {
 namespace {
 
-// ETS 300 706 §8.2, in value order.
-constexpr std::array<uint8_t, 16> kHamming84{0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
-                                             0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
-
-uint8_t Unreverse(uint8_t sent) {
-  uint8_t out = 0;
-  for (int i = 0; i < 8; ++i) out = static_cast<uint8_t>(out | ((sent >> i) & 1) << (7 - i));
-  return out;
-}
-
-int Nibble(uint8_t sent) {
-  const auto it = std::find(kHamming84.begin(), kHamming84.end(), Unreverse(sent));
-  return it == kHamming84.end() ? -1 : static_cast<int>(it - kHamming84.begin());
-}
+using test_support::Unreverse;
+using test_support::SentNibble;
 
 // One 46-byte slot after the PES header, with the PTS of its PES.
 struct Unit {
   uint64_t pts;
   std::array<uint8_t, 46> bytes;
 
-  int Magazine() const { return Nibble(bytes[4]) & 7 ? Nibble(bytes[4]) & 7 : 8; }
-  int Packet() const { return Nibble(bytes[4]) >> 3 | Nibble(bytes[5]) << 1; }
-  int PageNumber() const { return Nibble(bytes[7]) << 4 | Nibble(bytes[6]); }  // header only
-  int ControlNibble(size_t i) const { return Nibble(bytes[6 + i]); }         // header only
+  int Magazine() const { return SentNibble(bytes[4]) & 7 ? SentNibble(bytes[4]) & 7 : 8; }
+  int Packet() const { return SentNibble(bytes[4]) >> 3 | SentNibble(bytes[5]) << 1; }
+  int PageNumber() const { return SentNibble(bytes[7]) << 4 | SentNibble(bytes[6]); }  // header only
+  int ControlNibble(size_t i) const { return SentNibble(bytes[6 + i]); }  // header only
   // Characters of a row, or of the header's 32, without parity.
   std::string Text() const {
     std::string text;
