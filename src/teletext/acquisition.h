@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "teletext/packet_decoder.h"
 #include "teletext/page_store.h"
@@ -33,10 +34,17 @@ struct SubtitlePageDiscovery {
   bool magazine_7 = false;
 };
 
-// Test seam: sees every packet handed to AssemblePacket.
+// Test and tool seam: sees every packet handed to AssemblePacket, before it
+// is stored, and every transmission of a stored page once it has ended.
 class PacketObserver {
  public:
   virtual void AssemblePacket(const DecoderState& state) = 0;
+  // Called with the store's lock held, after the erase flag has been applied:
+  // the slot's rows as the store keeps them (bit order as received, parity
+  // bit kept) and its X/26 triplets.
+  virtual void TransmissionEnded(int /*page*/, int /*slot*/,
+                                 std::span<const uint8_t, 25 * kRowSize> /*rows*/,
+                                 std::span<const uint8_t, kEnhancementSlotSize> /*triplets*/) {}
 
  protected:
   ~PacketObserver() = default;
@@ -81,6 +89,9 @@ class Acquisition final {
   // Moves the queued discoveries, oldest first, into out; returns how many.
   size_t TakeSubtitleDiscoveries(std::span<SubtitlePageDiscovery, kListedPages> out);
 
+  // Ends every transmission still open, as the end of a recording does.
+  void EndOpenTransmissions();
+
   void ZeroStores();     // both stores
   void ZeroPageStore();  // the page store alone
 
@@ -89,32 +100,52 @@ class Acquisition final {
   const DecoderState& DecoderStateForTest() const { return m_decoder.State(); }
 
  private:
-  // Where a magazine's packets go, worked out once from its latest header.
+  // Where a magazine's packets go, worked out once from its latest header,
+  // and what the transmission that header started has carried so far.
   struct Placement {
     bool known = false;  // a header of the magazine has been seen
     int page = 0;
+    int slot = 0;
     bool time_filling = false;
     bool subtitle = false;  // a subtitle page worth listing
     // Where the slot's rows and triplets start in the stores; null where the
-    // packets are not stored (page out of range, slot beyond 49, time filling).
+    // packets are not stored (page out of range or not for display, slot
+    // beyond 49, time filling, a header that could not be corrected).
     uint8_t* rows = nullptr;
     uint8_t* triplets = nullptr;
+    uint16_t* designations_held = nullptr;  // with triplets: which of the slot's hold data
+    // The transmission: open until the header that ends it (the magazine's
+    // next one, or any magazine's when it is serial, C11).
+    bool serial = false;
+    bool erase = false;  // C4: what it does not carry is empty once it ends
+    uint32_t rows_carried = 0;          // bit r for row r
+    uint16_t designations_carried = 0;  // bit d for X/26 designation d
   };
 
   friend class PacketDecoder<Acquisition>;
   void AssemblePacket(const DecoderState& state);
   void AssembleHeader(const DecoderState& state, Placement& placement);
+  void EndTransmissions(size_t magazine_index);
+  void EndTransmission(Placement& placement);
+  void StoreRow(Placement& placement, int row, const uint8_t* received);
   void ListSubtitlePage(const Placement& placement, bool magazine_7);
-  Placement PlacementOf(int magazine, const MagazineHeader& header);
+  void Place(int magazine, const MagazineHeader& header, Placement& placement);
   void ZeroLocked(ZeroedMemory& store, bool& usable);
+  void ZeroEnhancementStoreLocked();
 
   mutable std::mutex m_lock;
   PacketDecoder<Acquisition> m_decoder{*this};
   ZeroedMemory m_page_store{kPageStoreSize};
   ZeroedMemory m_enhancement_store{kEnhancementStoreSize};
+  // Per slot, bit d for each X/26 designation that holds data, so that an
+  // erase need not look at the fourteen a page never sends.
+  std::vector<uint16_t> m_designations_held;
   bool m_page_store_usable = true;
   bool m_enhancement_store_usable = true;
   std::array<Placement, kMagazines> m_placements{};  // index = magazine & 7
+  // Bit per magazine index: a transmission of a stored page is open, and it is serial.
+  uint8_t m_open_transmissions = 0;
+  uint8_t m_open_serial_transmissions = 0;
   std::array<uint8_t, kHeaderClockSize> m_header_clock{};
   bool m_time_filling_seen = false;
   std::array<uint8_t, kListedPages> m_listed_subtitle_pages{};

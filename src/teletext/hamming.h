@@ -12,6 +12,10 @@
 
 namespace teletext {
 
+// Set beside the value of a Hamming 8/4 byte with two bit errors: neither it
+// nor what it addresses can be trusted.
+inline constexpr uint8_t kHamming84Uncorrectable = 0x10;
+
 namespace detail {
 
 constexpr std::array<uint8_t, 256> MakeReverseTable() {
@@ -29,8 +33,9 @@ constexpr std::array<uint8_t, 256> MakeReverseTable() {
 // Hamming 8/4 (ETS 300 706 §8.2) on a byte in ETS order: data bits D1..D4 are
 // bits 1, 3, 5, 7. The code words are the bytes whose four parity tests pass;
 // every byte one bit away from a code word decodes to it, every other byte
-// (two bits away from some code word) decodes to 15.
-constexpr std::array<uint8_t, 256> MakeHamming84Table() {
+// (two bits away from some code word) cannot be corrected: it reads 15 with
+// kHamming84Uncorrectable beside it.
+constexpr std::array<uint8_t, 256> MakeHamming84CheckedTable() {
   std::array<uint8_t, 16> codes{};
   unsigned found = 0;
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -48,7 +53,7 @@ constexpr std::array<uint8_t, 256> MakeHamming84Table() {
   if (found != 16) throw "Hamming 8/4 code words not found";
   std::array<uint8_t, 256> table{};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    table[byte] = 15;
+    table[byte] = 15 | kHamming84Uncorrectable;
     for (unsigned value = 0; value < 16; ++value) {
       if (std::popcount(byte ^ codes[value]) <= 1) table[byte] = static_cast<uint8_t>(value);
     }
@@ -59,13 +64,21 @@ constexpr std::array<uint8_t, 256> MakeHamming84Table() {
 }  // namespace detail
 
 inline constexpr std::array<uint8_t, 256> kReverseBits = detail::MakeReverseTable();
-// Indexed by a byte already in ETS order (that is, after kReverseBits).
-inline constexpr std::array<uint8_t, 256> kHamming84 = detail::MakeHamming84Table();
+// Indexed by a byte already in ETS order (that is, after kReverseBits): the
+// value, with kHamming84Uncorrectable where the byte cannot be corrected.
+inline constexpr std::array<uint8_t, 256> kHamming84Checked = detail::MakeHamming84CheckedTable();
+// The value alone: 15 where the byte cannot be corrected.
+inline constexpr std::array<uint8_t, 256> kHamming84 = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) table[byte] = kHamming84Checked[byte] & 0x0F;
+  return table;
+}();
 
 static_assert(kReverseBits[0x01] == 0x80 && kReverseBits[0xA8] == 0x15);
 static_assert(kHamming84[0x15] == 0 && kHamming84[0x02] == 1 && kHamming84[0xFD] == 14 &&
               kHamming84[0xEA] == 15);
 static_assert(kHamming84[0x03] == 1 && kHamming84[0x01] == 15);
+static_assert(kHamming84Checked[0xEA] == 15 && kHamming84Checked[0x01] == (15 | kHamming84Uncorrectable));
 
 // The same reversal as kReverseBits for a run of bytes, eight at a time: the
 // row bytes are the bulk of the data path.
@@ -83,13 +96,43 @@ inline void ReverseBitsOfEachByte(const uint8_t* in, uint8_t* out, size_t count)
 }
 
 // Both steps at once for a byte as it arrives in a data unit: one lookup per
-// address or header byte on the filter thread.
+// address or header byte on the filter thread. The value with
+// kHamming84Uncorrectable beside it, as kHamming84Checked.
 inline constexpr std::array<uint8_t, 256> kHamming84Received = [] {
   std::array<uint8_t, 256> table{};
-  for (unsigned byte = 0; byte < 256; ++byte) table[byte] = kHamming84[kReverseBits[byte]];
+  for (unsigned byte = 0; byte < 256; ++byte) table[byte] = kHamming84Checked[kReverseBits[byte]];
   return table;
 }();
 
 constexpr uint8_t DecodeHamming84Received(uint8_t received) { return kHamming84Received[received]; }
+
+// Odd parity of the eight bytes of a word at once: 0x01 in each byte whose
+// bit count is odd (a character that passed its check; ETS 300 706 §8.1),
+// 0x00 elsewhere. The bit order of a byte does not change its parity.
+constexpr uint64_t kLowBitOfEachByte = 0x0101010101010101u;
+constexpr uint64_t OddParityOfEachByte(uint64_t word) {
+  word ^= word >> 4;  // bits shifted in from the next byte land above bit 3
+  word ^= word >> 2;  // and above bit 1
+  word ^= word >> 1;
+  return word & kLowBitOfEachByte;
+}
+static_assert(OddParityOfEachByte(0x8001'0300'FF7F'0201u) == 0x0101'0000'0001'0101u);
+
+// Writes a run of received character bytes over their stored copies, except
+// where the received byte fails its parity check and the stored one passed
+// it: a bit error never replaces a character received well before. Eight
+// bytes at a time; count is a multiple of 8.
+inline void WriteByParity(const uint8_t* received, uint8_t* stored, size_t count) {
+  for (size_t i = 0; i < count; i += 8) {
+    uint64_t in;
+    uint64_t kept;
+    std::memcpy(&in, received + i, 8);
+    std::memcpy(&kept, stored + i, 8);
+    const uint64_t take = OddParityOfEachByte(in) | (OddParityOfEachByte(kept) ^ kLowBitOfEachByte);
+    const uint64_t mask = take * 0xFF;  // 0xFF in each byte taken
+    kept = (in & mask) | (kept & ~mask);
+    std::memcpy(stored + i, &kept, 8);
+  }
+}
 
 }  // namespace teletext

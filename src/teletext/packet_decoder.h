@@ -34,14 +34,20 @@ inline constexpr uint8_t kDataUnitLength = 0x2C;
 // C7..C10, C11..C14).
 struct MagazineHeader {
   bool seen = false;
-  std::array<uint8_t, kHeaderNibbles> nibbles{};
+  // False when a nibble of the page number, the subcode or C4..C6 could not
+  // be corrected: the header names no page that can be trusted.
+  bool intact = false;
+  std::array<uint8_t, kHeaderNibbles> nibbles{};  // values 0..15
 };
+
+// The nibbles that name the page and how to store it: units, tens, S1..S4, C4..C6.
+inline constexpr size_t kAddressingNibbles = 6;
 
 enum class PacketKind : uint8_t { Row, Enhancement };
 
 struct X26Buffer {
   std::array<uint8_t, kX26Size> bytes{};  // as received: not reversed, not decoded
-  uint8_t designation = 0;                // Hamming-decoded, 0..15
+  uint8_t designation = 0;                // Hamming-decoded, 0..15, never an uncorrectable one
 };
 
 inline constexpr std::array<uint8_t, kRowSize> kNoRow{};
@@ -107,6 +113,8 @@ class PacketDecoder {
   void DecodePacket(std::span<const uint8_t, kDataUnitSize> unit) {
     const uint8_t a = DecodeHamming84Received(unit[4]);
     const uint8_t b = DecodeHamming84Received(unit[5]);
+    // An address that cannot be corrected would file the packet anywhere.
+    if ((a | b) & kHamming84Uncorrectable) return;
     m_state.current_magazine = a & 7;
     m_state.current_packet_number = static_cast<uint8_t>((b << 1) | (a >> 3));
     const uint8_t packet_number = m_state.current_packet_number;
@@ -117,9 +125,13 @@ class PacketDecoder {
       m_state.x26.bytes.fill(0);
       MagazineHeader& header = packet.headers[m_state.current_magazine];
       header.seen = true;
+      uint8_t damaged = 0;
       for (size_t i = 0; i < kHeaderNibbles; ++i) {
-        header.nibbles[i] = DecodeHamming84Received(unit[6 + i]);
+        const uint8_t nibble = DecodeHamming84Received(unit[6 + i]);
+        if (i < kAddressingNibbles) damaged |= nibble;
+        header.nibbles[i] = nibble & 0x0F;
       }
+      header.intact = (damaged & kHamming84Uncorrectable) == 0;
     }
 
     if (packet_number <= 24) {
@@ -128,7 +140,9 @@ class PacketDecoder {
       m_sink.AssemblePacket(m_state);
       packet.row = kNoRow;  // the unit is the host's: keep no view of it
     } else if (packet_number == 26) {
-      m_state.x26.designation = DecodeHamming84Received(unit[6]);
+      const uint8_t designation = DecodeHamming84Received(unit[6]);
+      if (designation & kHamming84Uncorrectable) return;  // no telling which triplets these are
+      m_state.x26.designation = designation;
       std::copy(unit.begin() + 7, unit.end(), m_state.x26.bytes.begin());
       packet.kind = PacketKind::Enhancement;
       m_sink.AssemblePacket(m_state);

@@ -45,6 +45,9 @@ TEST(Hamming84, CorrectsEverySingleErrorAndFlagsTheRestAsFifteen) {
       ++two_bits_away;
       EXPECT_EQ(kHamming84[byte], 15) << byte;
     }
+    // Only those are marked as beyond correction.
+    EXPECT_EQ((kHamming84Checked[byte] & kHamming84Uncorrectable) != 0, nearest == 2) << byte;
+    EXPECT_EQ(kHamming84Checked[byte] & 0x0F, kHamming84[byte]) << byte;
   }
   EXPECT_EQ(two_bits_away, 112);
 }

@@ -96,8 +96,7 @@ TEST_F(PageStoreTest, PlacesPagesBySubcodeAndDigits) {
     int slot;
   };
   const Case kCases[] = {
-      {8, 0x99, 0x0000, 899, 0},  {8, 0xA0, 0x0000, 0, 0},  // page 900 is never stored
-      {1, 0xF0, 0x0000, 250, 0},                              // hex digits land decimal
+      {8, 0x99, 0x0000, 899, 0},  {8, 0xA0, 0x0000, 0, 0},  // 8A0 is not for display
       {4, 0x01, 0x0001, 401, 0},  {4, 0x02, 0x0002, 402, 1}, {4, 0x03, 0x0050, 403, 49},
       {4, 0x04, 0x0051, 0, 0},    {4, 0x05, 0x000A, 405, 9}, {4, 0x06, 0x001A, 406, 25},
       {4, 0x07, 0x0026, 407, 25}, {4, 0x08, 0x3F7F, 0, 0},   // S3/S4 are not part of the slot
@@ -114,6 +113,30 @@ TEST_F(PageStoreTest, PlacesPagesBySubcodeAndDigits) {
     EXPECT_TRUE(SlotEmpty(404, slot) && SlotEmpty(408, slot)) << slot;
   }
   EXPECT_TRUE(SlotEmpty(900, 0));
+}
+
+// Pages with a hex digit carry data (TOP tables on 1F0, 1F1, ...), not text:
+// nothing of them is stored, and a real page their digits would read as
+// decimal keeps its own rows.
+TEST_F(PageStoreTest, PagesWithHexDigitsAreNotStored) {
+  std::array<uint32_t, 13> triplets{};
+  triplets.fill(ttxenc::Triplet(45, 0x04, 10));
+  Feed({Header(2, 0x50, 0, ttxenc::kC4Erase), Row(2, 1, "REAL PAGE 250"), Row(2, 2, "SECOND ROW")});
+  for (const uint8_t digits : {0xF0, 0xF1, 0xF2, 0xA0, 0x5A, 0xFE}) {
+    Feed({Header(2, digits, 0, ttxenc::kC6Subtitle), Row(2, 1, "TOP TABLE DATA"),
+          ttxenc::EncodeX26(2, 0, triplets)});
+  }
+  EXPECT_EQ(StoredRow(250, 0, 1), Stored("REAL PAGE 250"));
+  EXPECT_EQ(StoredRow(250, 0, 2), Stored("SECOND ROW"));
+  for (int page : {251, 252, 210, 260, 265}) EXPECT_TRUE(SlotEmpty(page, 0)) << page;
+  std::array<uint8_t, kEnhancementSlotSize> enhancement;
+  acquisition.CopyEnhancementSlot(250, 0, enhancement);
+  EXPECT_TRUE(std::all_of(enhancement.begin(), enhancement.end(), [](uint8_t b) { return b == 0; }));
+  for (int page = 200; page <= 299; ++page) EXPECT_FALSE(acquisition.SubtitlePageListed(page)) << page;
+  // The data page's header still ended page 250's transmission: a resend
+  // with the erase flag that leaves row 2 out empties it at its end.
+  Feed({Header(2, 0x50, 0, ttxenc::kC4Erase), Row(2, 1, "REAL PAGE 250"), Header(2, 0xF0, 0)});
+  EXPECT_EQ(StoredRow(250, 0, 2), (std::array<uint8_t, 40>{}));
 }
 
 TEST_F(PageStoreTest, TimeFillingHeadersSetOnlyTheClock) {
@@ -188,6 +211,205 @@ TEST(PageStoreDisabled, StoresNothingButStillListsSubtitlePages) {
   EXPECT_EQ(acquisition.HeaderClock(), (std::array<uint8_t, 8>{}));
   EXPECT_TRUE(acquisition.SubtitlePageListed(888));
 }
+
+// The text of rows 20..23 of a page as a viewer shows them, joined by '|'.
+class ReceptionTest : public PageStoreTest {
+ protected:
+  std::string SubtitleRows(int page) {
+    std::string text;
+    for (int row = 20; row <= 23; ++row) {
+      std::string line;
+      for (uint8_t byte : StoredRow(page, 0, row)) {
+        const char c = static_cast<char>(byte & 0x7F);
+        line.push_back(c < 0x20 ? ' ' : c);
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (!line.empty()) text += (text.empty() ? "" : "|") + line;
+    }
+    return text;
+  }
+};
+
+// A subtitle page with the erase flag: a two-line cue, a one-line cue, an
+// empty transmission. What a transmission leaves out is gone once it ends
+// (at the magazine's next header, or in serial mode at any header), and not
+// a moment before.
+TEST_F(ReceptionTest, EraseFlagEmptiesWhatATransmissionLeftOutWhenItEnds) {
+  struct Case {
+    const char* name;
+    uint16_t mode;     // kC11Serial or 0
+    bool erase;        // C4 on the subtitle page's headers
+    const char* after_second;  // once the one-line cue's transmission has ended
+    const char* after_empty;
+  };
+  const Case kCases[] = {
+      {"parallel", 0, true, "SECOND CUE ONE LINE", ""},
+      {"serial", ttxenc::kC11Serial, true, "SECOND CUE ONE LINE", ""},
+      // Without the flag a transmission only adds: rows left out keep their text.
+      {"no erase", 0, false, "FIRST CUE TOP LINE|SECOND CUE ONE LINE", "FIRST CUE TOP LINE|SECOND CUE ONE LINE"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    acquisition.ZeroStores();
+    const uint16_t control = static_cast<uint16_t>(ttxenc::kC6Subtitle | c.mode | (c.erase ? ttxenc::kC4Erase : 0));
+    // Ends a transmission of magazine 8 the way the mode does.
+    auto end = [&] {
+      if (c.mode != 0) {
+        Feed({Header(1, 0x00, 0, ttxenc::kC11Serial)});
+      } else {
+        Feed({Header(1, 0x00, 0), Header(8, 0x00, 0)});  // another magazine's, then its own
+      }
+    };
+    Feed({Header(8, 0x88, 0, control), Row(8, 20, "FIRST CUE TOP LINE"), Row(8, 22, "FIRST CUE BOTTOM")});
+    end();
+    EXPECT_EQ(SubtitleRows(888), "FIRST CUE TOP LINE|FIRST CUE BOTTOM");
+
+    Feed({Header(8, 0x88, 0, control), Row(8, 22, "SECOND CUE ONE LINE")});
+    // Still being sent: row 20 has not gone yet, so a viewer copying now sees no blank.
+    EXPECT_EQ(SubtitleRows(888), "FIRST CUE TOP LINE|SECOND CUE ONE LINE");
+    if (c.mode == 0) {
+      Feed({Header(1, 0x00, 0)});  // in parallel mode another magazine's header ends nothing
+      EXPECT_EQ(SubtitleRows(888), "FIRST CUE TOP LINE|SECOND CUE ONE LINE");
+    }
+    end();
+    EXPECT_EQ(SubtitleRows(888), c.after_second);
+
+    Feed({Header(8, 0x88, 0, control)});
+    end();
+    EXPECT_EQ(SubtitleRows(888), c.after_empty);
+  }
+}
+
+TEST_F(ReceptionTest, EraseFlagEmptiesEnhancementsTheTransmissionLeftOut) {
+  std::array<uint32_t, 13> triplets{};
+  triplets.fill(ttxenc::Triplet(45, 0x04, 10));
+  auto designation_held = [&](int designation) {
+    std::array<uint8_t, kEnhancementSlotSize> copy;
+    acquisition.CopyEnhancementSlot(100, 0, copy);
+    return std::any_of(copy.begin() + designation * 39, copy.begin() + designation * 39 + 39,
+                       [](uint8_t b) { return b != 0; });
+  };
+  Feed({Header(1, 0x00, 0, ttxenc::kC4Erase), ttxenc::EncodeX26(1, 0, triplets),
+        ttxenc::EncodeX26(1, 4, triplets), Header(1, 0x01, 0)});
+  EXPECT_TRUE(designation_held(0) && designation_held(4));
+  Feed({Header(1, 0x00, 0, ttxenc::kC4Erase), ttxenc::EncodeX26(1, 4, triplets), Header(1, 0x01, 0)});
+  EXPECT_FALSE(designation_held(0));
+  EXPECT_TRUE(designation_held(4));
+  Feed({Header(1, 0x00, 0), Header(1, 0x01, 0)});  // no erase: what is there stays
+  EXPECT_TRUE(designation_held(4));
+}
+
+// Flips bits of a data unit as it is sent.
+ttxenc::DataUnit Damaged(ttxenc::DataUnit unit, size_t byte, uint8_t bits) {
+  unit[byte] = static_cast<uint8_t>(unit[byte] ^ bits);
+  return unit;
+}
+
+constexpr uint8_t kOneBit = 0x10;
+constexpr uint8_t kTwoBits = 0x41;  // beyond what Hamming 8/4 corrects
+
+// Two bit errors in an address or a header's page, subcode or C4..C6 byte
+// cannot be corrected: what the packet would have named is not trusted, so
+// nothing lands on a page that was never sent. One bit error is corrected.
+TEST_F(ReceptionTest, UncorrectableAddressesDropWhatTheyWouldMisfile) {
+  std::array<uint32_t, 13> triplets{};
+  triplets.fill(ttxenc::Triplet(45, 0x04, 10));
+  struct Case {
+    const char* name;
+    size_t byte;  // in the unit: 4, 5 address; 6..11 header nibbles
+    uint8_t bits;
+    bool header;  // the damage is in the header, not in the row
+    bool stored;  // row 5 reaches page 123
+  };
+  const Case kCases[] = {
+      {"row address, one bit", 4, kOneBit, false, true},
+      {"row address, two bits", 4, kTwoBits, false, false},
+      {"row packet number, two bits", 5, kTwoBits, false, false},
+      {"header page units, one bit", 6, kOneBit, true, true},
+      {"header page units, two bits", 6, kTwoBits, true, false},
+      {"header page tens, two bits", 7, kTwoBits, true, false},
+      {"header subcode S1, two bits", 8, kTwoBits, true, false},
+      {"header S2 and C4, two bits", 9, kTwoBits, true, false},
+      {"header S4, C5 and C6, two bits", 11, kTwoBits, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    acquisition.ZeroStores();
+    acquisition.ClearListedSubtitlePages();
+    Feed({Header(1, 0x22, 0), Row(1, 5, "PAGE 122 BEFORE")});
+    const ttxenc::DataUnit header = Header(1, 0x23, 0x0003, ttxenc::kC6Subtitle);
+    const ttxenc::DataUnit row = Row(1, 5, "PAGE 123 ROW 5");
+    Feed({c.header ? Damaged(header, c.byte, c.bits) : header,
+          c.header ? row : Damaged(row, c.byte, c.bits)});
+    EXPECT_EQ(StoredRow(123, 2, 5) == Stored("PAGE 123 ROW 5"), c.stored);
+    // Nothing misfiled: not on the page before, nowhere else in the store.
+    EXPECT_EQ(StoredRow(122, 0, 5), Stored("PAGE 122 BEFORE"));
+    int slots = 0;
+    for (int page = 100; page <= 899; ++page) {
+      for (int slot = 0; slot < 3; ++slot) slots += SlotEmpty(page, slot) ? 0 : 1;
+    }
+    EXPECT_EQ(slots, c.stored || !c.header ? 2 : 1);
+    if (c.header && !c.stored) {
+      EXPECT_FALSE(acquisition.SubtitlePageListed(123));
+      // The magazine's next good header gives it a destination again.
+      Feed({Header(1, 0x24, 0), Row(1, 5, "PAGE 124")});
+      EXPECT_EQ(StoredRow(124, 0, 5), Stored("PAGE 124"));
+    }
+  }
+  // An X/26 packet whose designation cannot be corrected is dropped.
+  acquisition.ZeroStores();
+  Feed({Header(1, 0x00, 0), Damaged(ttxenc::EncodeX26(1, 3, triplets), 6, kTwoBits),
+        Damaged(ttxenc::EncodeX26(1, 4, triplets), 6, kOneBit)});
+  std::array<uint8_t, kEnhancementSlotSize> copy;
+  acquisition.CopyEnhancementSlot(100, 0, copy);
+  EXPECT_TRUE(std::all_of(copy.begin(), copy.begin() + 4 * 39, [](uint8_t b) { return b == 0; }));
+  EXPECT_NE(copy[4 * 39], 0);
+}
+
+// A character that fails its parity check does not replace one that passed;
+// one that passes is always written, so a changed page updates at once.
+TEST_F(ReceptionTest, ParityErrorsDoNotReplaceGoodCharacters) {
+  const ttxenc::DataUnit header = Header(1, 0x00, 0);
+  const ttxenc::DataUnit first = Row(1, 3, "GOOD TEXT HERE");
+  Feed({header, first});
+  const auto good_header = StoredRow(100, 0, 0);
+  // Resent with bit errors in columns 0 and 5 and in a header character.
+  Feed({Damaged(header, 6 + 20, 0x04), Damaged(Damaged(first, 6 + 0, 0x02), 6 + 5, 0x80)});
+  EXPECT_EQ(StoredRow(100, 0, 3), Stored("GOOD TEXT HERE"));
+  EXPECT_EQ(StoredRow(100, 0, 0), good_header);
+  // A changed row is written where its characters pass; where one fails,
+  // the good one before it stays (column 10, 'H'). Where nothing good was
+  // there, the damaged character is still the best there is.
+  Feed({Damaged(Row(1, 3, "NEW TEXT"), 6 + 10, 0x01), Damaged(Row(1, 4, "FIRST TIME"), 6 + 1, 0x01)});
+  EXPECT_EQ(StoredRow(100, 0, 3), Stored("NEW TEXT  H"));
+  EXPECT_EQ(StoredRow(100, 0, 4)[1], ttxenc::OddParity('I') ^ 0x80);
+  // The erase flag: what came before the transmission counts as not
+  // received, so even a damaged character replaces it.
+  Feed({Header(1, 0x00, 0, ttxenc::kC4Erase), Damaged(Row(1, 3, "NEW TEXT"), 6 + 10, 0x01)});
+  EXPECT_EQ(StoredRow(100, 0, 3)[10], ttxenc::OddParity(' ') ^ 0x80);
+}
+
+// A clock digit hit by a bit error would set the PC's clock wrong.
+TEST_F(ReceptionTest, DamagedClocksAreNotTaken) {
+  auto clock_text = [&] {
+    std::string text;
+    for (uint8_t byte : acquisition.HeaderClock()) text.push_back(static_cast<char>(byte & 0x7F));
+    return text;
+  };
+  const auto filling = [](const char* clock) {
+    return Header(1, 0xFF, 0x3F7F, 0, std::string("TIME FILLING            ") + clock);
+  };
+  Feed({filling("20:15:07")});
+  EXPECT_EQ(clock_text(), "20:15:07");
+  Feed({Damaged(filling("20:15:08"), 6 + 8 + 31, 0x08)});  // the last digit
+  EXPECT_EQ(clock_text(), "20:15:07");
+  // A header whose page cannot be corrected gives no clock either.
+  Feed({Damaged(filling("20:15:09"), 6, kTwoBits)});
+  EXPECT_EQ(clock_text(), "20:15:07");
+  Feed({filling("20:15:10")});
+  EXPECT_EQ(clock_text(), "20:15:10");
+}
+
 
 }  // namespace
 }  // namespace teletext

@@ -8,9 +8,7 @@
 namespace ttxdump {
 namespace {
 
-constexpr std::size_t kUnits = 0, kTens = 1, kS2C4 = 3, kC11C14 = 7;  // header nibbles
-constexpr std::uint8_t kC4Erase = 0x8;   // in the nibble with S2
-constexpr int kTimeFilling = 0xFF;
+constexpr std::size_t kC11C14 = 7;  // header nibble
 constexpr std::size_t kProgressStep = 1024;
 
 // Latin national options 0..7 of the headers' C12 C13 C14; 7 names none.
@@ -39,7 +37,8 @@ void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads,
                                 static_cast<std::int32_t>(host::kPayloadSize));
     if (progress && i % kProgressStep == 0) progress(i, payloads.size());
   }
-  if (m_receiving) EndTransmission();  // as far as it came
+  // The recording's end ends the subtitle page's last transmission, as far as it came.
+  if (m_subtitle_page) m_acquisition->EndOpenTransmissions();
   if (progress) progress(payloads.size(), payloads.size());
 }
 
@@ -50,22 +49,8 @@ std::string_view StreamDecoder::HeaderLanguage() const {
 }
 
 void StreamDecoder::AssemblePacket(const teletext::DecoderState& state) {
-  const bool row = state.packet.kind == teletext::PacketKind::Row;
-  if (row && state.current_packet_number == 0) {
+  if (state.packet.kind == teletext::PacketKind::Row && state.current_packet_number == 0) {
     OnHeader(state);
-    return;
-  }
-  if (!m_receiving || state.current_magazine != (*m_subtitle_page / 100 & 7)) return;
-  if (row) {
-    const int number = state.current_packet_number;
-    if (number < kFirstSubtitleRow || number >= kFirstSubtitleRow + static_cast<int>(kSubtitleRows)) {
-      return;
-    }
-    teletext::ReverseBitsOfEachByte(state.packet.row.data(),
-                                    m_current.rows.data() + (number - kFirstSubtitleRow) * 40, 40);
-  } else if (state.x26.designation < teletext::kDesignations) {
-    std::memcpy(m_current.triplets.data() + state.x26.designation * teletext::kX26Size,
-                state.x26.bytes.data(), teletext::kX26Size);
   }
 }
 
@@ -75,37 +60,31 @@ void StreamDecoder::OnHeader(const teletext::DecoderState& state) {
   const unsigned c11_c14 = nibbles[kC11C14];
   // C12 C13 C14 are bits 1..3 of the nibble; the option reads them C12 first.
   ++m_national_options[((c11_c14 >> 1) & 1) << 2 | ((c11_c14 >> 2) & 1) << 1 | ((c11_c14 >> 3) & 1)];
-  if (!m_subtitle_page) return;
-
-  const int magazine = state.current_magazine == 0 ? 8 : state.current_magazine;
-  const int tens = nibbles[kTens];
-  const int units = nibbles[kUnits];
-  const bool time_filling = tens * 16 + units == kTimeFilling;
-  const int page = magazine * 100 + tens * 10 + units;  // as the page store numbers it
-  const int wanted_magazine = *m_subtitle_page / 100;
-
-  // The next header of the magazine ends the page, in serial mode as in
-  // parallel: a magazine's packets belong to its latest header, as they do in
-  // the page store.
-  if (m_receiving && magazine == wanted_magazine) EndTransmission();
-
-  if (time_filling || page != *m_subtitle_page) return;
-  m_subtitle_page_seen = true;
-  m_receiving = true;
-  m_current.time_90k = m_time;
-  // The page store keeps the rows of earlier transmissions; a subtitle
-  // decoder clears the page on an erase header, and so does this.
-  if (nibbles[kS2C4] & kC4Erase) m_current.rows.fill(0);
-  m_current.triplets.fill(0);  // enhancements come with each transmission
+  // Seen before the acquisition: this header may end the transmission that
+  // the magazine's previous header started.
+  m_ending_header_magazine = state.current_magazine;
+  m_earlier_header_time = m_header_times[state.current_magazine];
+  m_header_times[state.current_magazine] = m_time;
 }
 
-void StreamDecoder::EndTransmission() {
-  m_receiving = false;
+// The acquisition has ended a transmission and applied its erase flag: the
+// slot holds what the broadcaster last sent, as the plug-in shows it.
+void StreamDecoder::TransmissionEnded(int page, int slot, std::span<const std::uint8_t, 25 * 40> rows,
+                                      std::span<const std::uint8_t, teletext::kEnhancementSlotSize> triplets) {
+  if (!m_subtitle_page || page != *m_subtitle_page || slot != 0) return;
+  m_subtitle_page_seen = true;
+  Transmission current;
+  const std::size_t magazine = static_cast<std::size_t>(page / 100) & 7;
+  current.time_90k =
+      magazine == m_ending_header_magazine ? m_earlier_header_time : m_header_times[magazine];
+  teletext::ReverseBitsOfEachByte(rows.data() + kFirstSubtitleRow * 40, current.rows.data(),
+                                  current.rows.size());
+  std::copy(triplets.begin(), triplets.end(), current.triplets.begin());
   if (!m_transmissions.empty()) {
     const Transmission& last = m_transmissions.back();
-    if (last.rows == m_current.rows && last.triplets == m_current.triplets) return;  // a repeat
+    if (last.rows == current.rows && last.triplets == current.triplets) return;  // a repeat
   }
-  m_transmissions.push_back(m_current);
+  m_transmissions.push_back(current);
 }
 
 }  // namespace ttxdump

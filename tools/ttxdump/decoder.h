@@ -22,13 +22,13 @@ inline constexpr std::size_t kSubtitleRows = 4;  // page rows 20..23
 inline constexpr int kFirstSubtitleRow = 20;
 
 // One transmission of the subtitle page, from its header to the header that
-// ends it, as the page stood at its end.
+// ends it, as the page store holds it at its end.
 struct Transmission {
   std::int64_t time_90k = 0;  // of the header
   // Rows 20..23, 40 bytes each, ETS bit order with the parity bit; zeros
   // where nothing was received since the last erase.
   std::array<std::uint8_t, kSubtitleRows * 40> rows{};
-  // The X/26 triplets sent with it, as received.
+  // The slot's X/26 triplets, as received.
   std::array<std::uint8_t, teletext::kEnhancementSlotSize> triplets{};
 };
 
@@ -58,8 +58,9 @@ class StreamDecoder final : private teletext::PacketObserver {
 
  private:
   void AssemblePacket(const teletext::DecoderState& state) override;
+  void TransmissionEnded(int page, int slot, std::span<const std::uint8_t, 25 * 40> rows,
+                         std::span<const std::uint8_t, teletext::kEnhancementSlotSize> triplets) override;
   void OnHeader(const teletext::DecoderState& state);
-  void EndTransmission();
 
   std::unique_ptr<teletext::Acquisition> m_acquisition;
   std::optional<int> m_subtitle_page;
@@ -69,9 +70,12 @@ class StreamDecoder final : private teletext::PacketObserver {
   std::int64_t m_first_time = 0;
   std::int64_t m_last_time = 0;
 
-  bool m_receiving = false;  // the subtitle page's rows are arriving
+  // The latest header of each magazine, and the one before it of the
+  // magazine whose header came last.
+  std::array<std::int64_t, 8> m_header_times{};
+  std::size_t m_ending_header_magazine = 0;
+  std::int64_t m_earlier_header_time = 0;
   bool m_subtitle_page_seen = false;
-  Transmission m_current;
   std::vector<Transmission> m_transmissions;
 };
 
