@@ -67,5 +67,28 @@ TEST(BitReversal, MirrorsEveryByte) {
   EXPECT_EQ(kReverseBits[0xE4], 0x27);
 }
 
+// Every pair of a received and a stored byte, eight positions at a time: the
+// received one is written unless it fails its parity check where the
+// stored one passed.
+TEST(WriteByParity, KeepsOnlyAGoodCharacterAgainstABadOne) {
+  for (int received = 0; received < 256; ++received) {
+    for (int stored = 0; stored < 256; stored += 8) {
+      std::array<uint8_t, 8> in;
+      std::array<uint8_t, 8> out;
+      for (size_t i = 0; i < 8; ++i) {
+        in[i] = static_cast<uint8_t>(received);
+        out[i] = static_cast<uint8_t>(stored + static_cast<int>(i));
+      }
+      const std::array<uint8_t, 8> before = out;
+      WriteByParity(in.data(), out.data(), 8);
+      for (size_t i = 0; i < 8; ++i) {
+        const bool received_ok = std::popcount(static_cast<unsigned>(received)) % 2 == 1;
+        const bool stored_ok = std::popcount(static_cast<unsigned>(before[i])) % 2 == 1;
+        EXPECT_EQ(out[i], received_ok || !stored_ok ? received : before[i]) << received << " " << int{before[i]};
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace teletext

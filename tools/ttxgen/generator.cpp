@@ -18,13 +18,18 @@ constexpr size_t kHeaderCells = 24;
 
 class BitErrors {
  public:
-  BitErrors(double rate, uint64_t seed) : m_random(seed) {
+  BitErrors(double rate, UnitErrors per_unit, uint64_t seed) : m_random(seed), m_per_unit(per_unit) {
     m_threshold = Random::Threshold(rate);
     m_active = rate > 0;
   }
 
   void Apply(std::vector<ttxenc::DataUnit>& units, Stream& stream) {
     stream.data_unit_bits += units.size() * ttxenc::kDataUnitSize * 8;
+    if (m_per_unit.bits > 0) {
+      for (ttxenc::DataUnit& unit : units) {
+        if (m_random.Chance(m_per_unit.share)) FlipDistinctBits(unit, stream);
+      }
+    }
     if (!m_active) return;
     for (ttxenc::DataUnit& unit : units) {
       for (uint8_t& byte : unit) {
@@ -39,7 +44,27 @@ class BitErrors {
   }
 
  private:
+  // Reception damages the 42 bytes of the teletext packet as it came off the
+  // air (address and data); the unit's id, length, line and framing bytes
+  // are the multiplexer's and stay as they are.
+  void FlipDistinctBits(ttxenc::DataUnit& unit, Stream& stream) {
+    constexpr size_t kFirstPacketByte = 4;
+    constexpr uint64_t kBits = (ttxenc::kDataUnitSize - kFirstPacketByte) * 8;
+    std::array<bool, kBits> flipped{};
+    const int count = std::min<int>(m_per_unit.bits, static_cast<int>(kBits));
+    for (int done = 0; done < count;) {
+      const uint64_t bit = m_random.Below(kBits);
+      if (flipped[bit]) continue;
+      flipped[bit] = true;
+      uint8_t& byte = unit[kFirstPacketByte + bit / 8];
+      byte = static_cast<uint8_t>(byte ^ (1u << (bit % 8)));
+      ++stream.flipped_bits;
+      ++done;
+    }
+  }
+
   Random m_random;
+  UnitErrors m_per_unit;
   uint64_t m_threshold = 0;
   bool m_active = false;
 };
@@ -277,7 +302,7 @@ Stream GenerateStream(const Description& description, const GenerateOptions& opt
   ttxenc::TsMuxer muxer(std::move(services), mux);
 
   const int64_t damage_frames = options.damage_frames.value_or(stream.frames);
-  BitErrors errors(options.error_rate.value_or(description.error_rate),
+  BitErrors errors(options.error_rate.value_or(description.error_rate), options.unit_errors,
                    options.seed.value_or(description.seed));
   for (int64_t frame = 0; frame < stream.frames; ++frame) {
     const uint64_t pts = kFirstPts + static_cast<uint64_t>(frame) * ttxenc::kPtsPerFrame;

@@ -20,11 +20,20 @@ namespace ttxgen {
 // PTS of frame 0; frame n is 3600 ticks later per frame.
 constexpr uint64_t kFirstPts = 10 * ttxenc::kPtsPerSecond;
 
+// A fixed number of bit errors in a share of the data units, at random
+// places among the 42 bytes of their teletext packet: reception tests at a
+// known damage per unit.
+struct UnitErrors {
+  int bits = 0;        // distinct bits flipped in each unit hit, 0..336
+  double share = 1.0;  // of the units hit, 0..1
+};
+
 // Overrides of the description's own settings, as the command line gives them.
 struct GenerateOptions {
   bool bare = false;
   std::optional<int64_t> frames;
   std::optional<double> error_rate;
+  UnitErrors unit_errors;
   std::optional<uint64_t> seed;
   TransportDamage damage;
   // Bit errors and damage only in the first frames, clean from there on.

@@ -15,14 +15,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ttxgen [--bare] [--errors RATE] [--damage LIST] [--damage-for SECONDS] [--seed N]\n"
-    "              [--duration SECONDS] DESCRIPTION.ttx -o OUT.ts\n"
+    "usage: ttxgen [--bare] [--errors RATE] [--unit-errors N[:SHARE]] [--damage LIST]\n"
+    "              [--damage-for SECONDS] [--seed N] [--duration SECONDS] DESCRIPTION.ttx -o OUT.ts\n"
     "\n"
     "Writes the teletext transport stream DESCRIPTION.ttx describes (see tools/ttxgen/README.md).\n"
     "\n"
     "  -o, --output FILE     the stream to write\n"
     "  --bare                only the teletext PIDs: no PAT, PMT or SDT\n"
     "  --errors RATE         flip each bit of every data unit with this probability (0..1)\n"
+    "  --unit-errors N[:SHARE]  flip N distinct bits of the teletext packet (address and\n"
+    "                        data, the last 42 bytes) of each data unit, or of this share of\n"
+    "                        them (0..1): 3 for three in every unit, 1:0.3 for one in 30 %\n"
     "  --damage LIST         transport faults on the teletext PIDs, comma-separated:\n"
     "                        discontinuities (packets lost and repeated), adaptation\n"
     "                        (adaptation fields in the PES packets), truncated (PES cut short)\n"
@@ -75,6 +78,15 @@ Arguments Parse(int argc, char** argv) {
       const auto rate = Number(text);
       if (!rate || *rate < 0 || *rate > 1) Usage("bad error rate '" + std::string(text) + "' (0..1)");
       args.options.error_rate = *rate;
+    } else if (arg == "--unit-errors") {
+      const std::string_view text = value();
+      const size_t colon = text.find(':');
+      const auto bits = Number(text.substr(0, colon));
+      const auto share = colon == std::string_view::npos ? std::optional<double>(1.0) : Number(text.substr(colon + 1));
+      if (!bits || *bits < 1 || *bits > 336 || *bits != std::floor(*bits) || !share || *share < 0 || *share > 1) {
+        Usage("bad unit errors '" + std::string(text) + "' (N from 1 to 336, then :SHARE from 0 to 1)");
+      }
+      args.options.unit_errors = {static_cast<int>(*bits), *share};
     } else if (arg == "--damage") {
       const std::string_view text = value();
       const auto damage = ttxgen::ParseTransportDamage(text);
