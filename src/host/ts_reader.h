@@ -1,58 +1,135 @@
 #pragma once
-// Reads a captured MPEG transport stream for the stand-in host: which services
-// carry teletext, and the packets of one PID as a filter would deliver them.
-// Standard C++ only; every read is bounds-checked, whatever the input.
+// Reads a captured MPEG transport stream (or a T42 file) for the stand-in
+// host and ttxdump: which services carry teletext, and the packets of one PID
+// as a filter would deliver them. StreamReader reads any size in fixed-size
+// chunks, taking what it needs up front (the format, the services, the first
+// PTS) from the stream's start; TransportStream is the same over bytes held
+// in memory. Standard C++ only; every read is bounds-checked, whatever the
+// input.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/packet_sync.h"
+#include "host/pes.h"
+#include "host/psi.h"
+#include "host/sections.h"
+#include "host/t42.h"
+
 namespace host {
 
-inline constexpr std::size_t kPacketSize = 188;
-inline constexpr std::size_t kPayloadSize = 184;  // packet less its 4-byte header
-inline constexpr std::uint16_t kMaxPid = 0x1FFF;
-
-// T42: the teletext packets alone, as archives keep them: 42 bytes each (two
-// address bytes, 40 data bytes) in ETS bit order, without timing. Such a file
-// is read as a bare teletext PID, kT42Pid unless a PID is forced.
-inline constexpr std::size_t kT42PacketSize = 42;
-inline constexpr std::uint16_t kT42Pid = 0x0042;
-
-enum class ReadError { kNone, kEmptyFile, kNotTransportStream, kNoTeletext };
+enum class ReadError { kNone, kEmptyFile, kNotTransportStream, kNoTeletext, kReadFailed };
 
 enum class InputFormat { kTransportStream, kT42 };
 
 std::string_view Describe(ReadError error);
-
-// One entry of a teletext descriptor.
-struct TeletextEntry {
-  std::string language;    // ISO 639 code, three letters
-  std::uint8_t type = 0;   // 1 initial page, 2 subtitles, 5 subtitles for the hard of hearing...
-  std::uint16_t page = 0;  // magazine and page in hex digits as shown: 0x888, 0x100
-};
-
-struct Service {
-  std::string name;                // 8-bit text as broadcast
-  std::uint16_t service_id = 0;    // program number; 0 for a bare PID
-  std::uint16_t teletext_pid = 0;
-  std::vector<TeletextEntry> entries;  // empty for a bare PID
-};
 
 struct TimedPayload {
   std::span<const std::uint8_t, kPayloadSize> bytes;  // bytes 4..187 of the packet, verbatim
   std::int64_t time_90k = 0;  // PTS of the PES the packet belongs to, unwrapped
 };
 
+// Where the bytes come from: a file, a pipe, memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to size bytes into data, at least one unless the input has ended (0);
+  // -1 on a read error. A pipe gives what it has rather than waiting to fill.
+  virtual std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) = 0;
+};
+
+struct ReaderOptions {
+  // List that PID alone, as a bare stream, whatever the tables say.
+  std::optional<std::uint16_t> forced_pid;
+  // What the bytes are; when not given, input without transport-stream
+  // packets that looks like T42 is read as T42.
+  std::optional<InputFormat> format;
+};
+
+class StreamReader {
+ public:
+  // The start of the stream read before anything is decided: the tables come
+  // round in well under a second of broadcast, which this holds many times.
+  static constexpr std::size_t kProbeLimit = 4 << 20;
+  // A stream without a PAT among this many teletext PES packets (some
+  // seconds) is taken as a bare PID; one whose PAT came waits this long for
+  // a missing SDT.
+  static constexpr std::size_t kProbePesStarts = 100;
+  static constexpr std::size_t kChunkSize = 1 << 20;
+
+  StreamReader(ByteSource& source, ReaderOptions options = {});
+  StreamReader(const StreamReader&) = delete;
+  StreamReader& operator=(const StreamReader&) = delete;
+
+  // Reads the stream's start: what it is and which services it has.
+  ReadError Open();
+  const std::vector<Service>& services() const { return m_services; }
+  bool from_tables() const { return m_from_tables; }  // services came from PAT/PMT
+  InputFormat format() const { return m_format; }
+
+  // Chooses the PID whose payloads Next gives; after Open, before Next.
+  void Select(std::uint16_t pid);
+  // The PID's next payloads in stream order; empty at the end of the input
+  // or after a read error. Times never decrease (see PayloadClock). The
+  // spans hold until the next call.
+  std::span<const TimedPayload> Next();
+
+  bool read_failed() const { return m_read_failed; }
+  std::uint64_t bytes_read() const { return m_bytes_read; }
+  std::uint64_t packet_count() const { return m_packet_count; }  // of T42 input, payloads made
+  std::uint64_t skipped_bytes() const { return m_sync.skipped_bytes(); }
+  std::uint64_t truncated_bytes() const;
+
+ private:
+  friend class TransportStream;
+  explicit StreamReader(std::vector<std::uint8_t> whole);
+
+  bool ReadMore(std::size_t limit);
+  void SyncProbe();
+  bool ProbeDone();
+  ReadError Decide();
+  std::optional<std::int64_t> FirstPts(std::uint16_t pid) const;
+  void TakePacket(std::size_t offset);
+  std::span<const TimedPayload> NextT42();
+  void Compact();
+
+  ByteSource* m_source = nullptr;
+  ReaderOptions m_options;
+  std::vector<std::uint8_t> m_buffer;  // the probe, then the chunk being read
+  std::size_t m_size = 0;              // of m_buffer, the bytes read into it
+  std::size_t m_done = 0;              // of m_buffer, bytes the sync (or T42) has done
+  bool m_at_end = false;
+  bool m_read_failed = false;
+  bool m_probing = true;
+  std::uint64_t m_bytes_read = 0;
+  std::uint64_t m_packet_count = 0;
+  PacketSync m_sync;
+  std::vector<std::size_t> m_probe_packets;  // offsets in m_buffer
+  std::size_t m_scanned_size = 0;            // of the probe, when its tables were last read
+  ServiceTables m_tables;
+  TeletextPids m_teletext;
+
+  std::vector<Service> m_services;
+  bool m_from_tables = false;
+  InputFormat m_format = InputFormat::kTransportStream;
+
+  std::uint16_t m_pid = 0;
+  std::optional<PayloadClock> m_clock;
+  std::vector<TimedPayload> m_batch;
+  std::vector<std::uint8_t> m_t42_payloads;
+  std::uint64_t m_t42_bytes = 0;
+};
+
+// The whole stream in memory, for tests and tools that hold it anyway.
 class TransportStream {
  public:
-  // bytes: the whole file. forced_pid: list that PID alone, as a bare stream,
-  // whatever the tables say. format: what the bytes are; when not given, a
-  // file without transport-stream packets that looks like T42 is read as T42.
+  // bytes: the whole file; the options as for StreamReader.
   static TransportStream Read(std::vector<std::uint8_t> bytes,
                               std::optional<std::uint16_t> forced_pid = std::nullopt,
                               std::optional<InputFormat> format = std::nullopt);
@@ -63,20 +140,18 @@ class TransportStream {
   TransportStream& operator=(const TransportStream&) = delete;
 
   ReadError error() const { return m_error; }
-  const std::vector<Service>& services() const { return m_services; }
+  const std::vector<Service>& services() const { return m_reader->services(); }
   std::size_t file_size() const { return m_file_size; }
-  std::size_t packet_count() const { return m_packets.size(); }
-  std::size_t skipped_bytes() const { return m_skipped_bytes; }      // junk where sync was lost
-  std::size_t truncated_bytes() const { return m_truncated_bytes; }  // partial last packet
-  bool from_tables() const { return m_from_tables; }  // services came from PAT/PMT
-  InputFormat format() const { return m_format; }
-  // For T42 input the packet count is of the transport-stream packets made
-  // from it, and truncated_bytes() is a partial last T42 packet.
+  std::size_t packet_count() const;
+  std::size_t skipped_bytes() const { return m_reader->skipped_bytes(); }
+  std::size_t truncated_bytes() const { return m_reader->truncated_bytes(); }
+  bool from_tables() const { return m_reader->from_tables(); }
+  InputFormat format() const { return m_reader->format(); }
+  // For T42 input the packet count is of the payloads made from it, and
+  // truncated_bytes() is a partial last T42 packet.
 
-  // The PID's packets in file order. Times never decrease: wraps are unwrapped,
-  // jumps are closed up, packets before the first PTS get the first PTS, and a
-  // PID without any PTS gets a nominal 200 packets a second. The spans point
-  // into this object, so a temporary cannot hand them out.
+  // The PID's payloads in file order, timed as StreamReader times them. The
+  // spans point into this object, so a temporary cannot hand them out.
   std::vector<TimedPayload> Payloads(std::uint16_t pid) const&;
   std::vector<TimedPayload> Payloads(std::uint16_t pid) const&& = delete;
 
@@ -85,43 +160,10 @@ class TransportStream {
 
  private:
   TransportStream() = default;
-  void FindPackets();
-  void ReadTables();
-  void ReadT42(std::uint16_t pid);
 
-  std::vector<std::uint8_t> m_bytes;
-  std::size_t m_file_size = 0;
-  std::vector<std::size_t> m_packets;  // offsets of whole, synchronised packets
-  std::vector<Service> m_services;
+  std::unique_ptr<StreamReader> m_reader;  // opened on all of the bytes
   ReadError m_error = ReadError::kNone;
-  std::size_t m_skipped_bytes = 0;
-  std::size_t m_truncated_bytes = 0;
-  bool m_from_tables = false;
-  InputFormat m_format = InputFormat::kTransportStream;
+  std::size_t m_file_size = 0;
 };
-
-// Whether a file is T42 rather than anything else: a whole number of packets,
-// nearly all with address bytes that are Hamming 8/4 code words.
-bool LooksLikeT42(std::span<const std::uint8_t> bytes);
-
-// T42 packets as a filter would deliver them: each a data unit of id 0x02
-// in transmission bit order, four to a 184-byte payload, the last payload
-// filled with stuffing units. A partial last packet is dropped.
-std::vector<std::uint8_t> T42ToPayloads(std::span<const std::uint8_t> t42);
-
-// CRC-32 as used by PSI sections; a whole section including its CRC gives 0.
-std::uint32_t SectionCrc32(std::span<const std::uint8_t> data);
-
-// DVB text (service names) to plain 8-bit: drops the character-table selector
-// and the control codes.
-std::string DvbTextToString(std::span<const std::uint8_t> text);
-
-std::string BarePidName(std::uint16_t pid);
-
-// The payload of a packet, after its adaptation field; empty when it has none.
-std::span<const std::uint8_t> PacketPayload(std::span<const std::uint8_t, kPacketSize> packet);
-
-// The PTS of the PES packet these bytes begin, if its header carries one.
-std::optional<std::int64_t> ReadPesPts(std::span<const std::uint8_t> payload);
 
 }  // namespace host

@@ -1,0 +1,55 @@
+#pragma once
+// The time line of a teletext PID: the PTS of its PES packets, unwrapped, with
+// discontinuities closed up, given to every payload the PID carries.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "host/packet_sync.h"
+
+namespace host {
+
+// Where the PES packet in this payload starts its data, or nullopt when the
+// payload does not start a PES packet with an optional header.
+std::optional<std::size_t> PesDataOffset(Bytes payload);
+
+// The PTS of the PES packet these bytes begin, if its header carries one.
+std::optional<std::int64_t> ReadPesPts(std::span<const std::uint8_t> payload);
+
+// The PTS a packet of the PID brings, if it begins a PES packet with one.
+std::optional<std::int64_t> PacketPts(const PacketView& packet);
+
+// Maps raw 33-bit PTS values onto a time line that never goes backwards.
+class PtsTimeline {
+ public:
+  std::int64_t Next(std::int64_t pts);
+
+ private:
+  std::int64_t m_last_pts = 0;
+  std::int64_t m_unwrapped = 0;
+  std::int64_t m_offset = 0;
+  std::int64_t m_last_time = 0;
+  bool m_started = false;
+};
+
+// The time of each payload of one PID in stream order. Payloads before the
+// first PTS get the first PTS; a PID without one gets a nominal 200 packets
+// a second, whatever PTS come later.
+class PayloadClock {
+ public:
+  static constexpr std::int64_t kNominalPacketTicks = 90000 / 200;
+
+  // first_pts: the PID's first PTS, found ahead; none for nominal times.
+  explicit PayloadClock(std::optional<std::int64_t> first_pts);
+  std::int64_t Next(const PacketView& packet);
+
+ private:
+  PtsTimeline m_timeline;
+  bool m_nominal;
+  std::int64_t m_time;
+  std::int64_t m_count = 0;
+};
+
+}  // namespace host
