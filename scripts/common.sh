@@ -13,7 +13,7 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-NATIVE_PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev"
+NATIVE_PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libstb-dev libfreetype-dev fonts-dejavu-core"
 WIN32_PACKAGES="g++-mingw-w64-i686-posix wine wine32:i386 fonts-wine xvfb xauth imagemagick fonts-dejavu-core fonts-liberation fonts-noto-core"
 
 package_installed() {

@@ -62,20 +62,27 @@ class RoundTrip : public ::testing::Test {
   struct Decoded {
     const ttxgen::ServiceDesc* service = nullptr;
     std::unique_ptr<StreamDecoder> decoder;
+    std::vector<Transmission> transmissions;  // of its subtitle page
   };
 
   static void SetUpTestSuite() {
     description = new ttxgen::Description(ttxgen::LoadDescription(kDemoDir + "/demo.ttx"));
     const host::TransportStream stream = host::TransportStream::Read(ReadFile(kDemoDir + "/demo.ts"));
     decoded = new std::vector<Decoded>;
+    decoded->reserve(description->services.size());  // the decoders keep pointers to their entries
     for (const ttxgen::ServiceDesc& service : description->services) {
       std::optional<int> subtitle_page;
       for (const ttxgen::PageDesc& page : service.pages) {
         if (page.subtitle) subtitle_page = PageNumber(page);
       }
-      Decoded d{&service, std::make_unique<StreamDecoder>(subtitle_page)};
+      decoded->push_back({&service, std::make_unique<StreamDecoder>(), {}});
+      Decoded& d = decoded->back();
+      if (subtitle_page) {
+        const int pages[] = {*subtitle_page};
+        d.decoder->Follow(pages, false, [&d](const Transmission& t) { d.transmissions.push_back(t); });
+      }
       d.decoder->Feed(stream.Payloads(service.service.teletext_pid));
-      decoded->push_back(std::move(d));
+      d.decoder->Finish();
     }
   }
   static void TearDownTestSuite() {
@@ -199,7 +206,7 @@ TEST_F(RoundTrip, SubtitleCuesArriveAsTheirRows) {
     for (const ttxgen::PageDesc& page : d.service->pages) {
       if (!page.subtitle) continue;
       ++services_with_subtitles;
-      const auto& transmissions = d.decoder->transmissions();
+      const auto& transmissions = d.transmissions;
       ASSERT_GE(transmissions.size(), page.cues.size());
       std::int64_t frame = 0;
       for (std::size_t k = 0; k < page.cues.size(); ++k) {

@@ -317,9 +317,12 @@ TEST(TtxDump, BadOptionsAreRefused) {
       {{"--srt", "0x100"}, "bad page number '0x100' (100 to 899)"},
       {{"--language", "XYZ"}, "unknown language code 'XYZ'"},
       {{"--pid", "8192"}, "bad PID '8192' (0 to 8191)"},
-      {{"--srt"}, "--srt needs a value"},
       {{"--page", "100", "--srt", "888"}, "--page and --srt do not go together"},
-      {{"a.ts", "b.ts"}, "unexpected argument b.ts"},
+      {{"a.ts", "-"}, "standard input (-) goes alone"},
+      {{"--format", "pdf"}, "unknown format 'pdf' (text, json, html, png)"},
+      {{"--format", "png", "a.ts"}, "--format png needs -o DIR"},
+      {{"--format", "json", "a.ts", "b.ts"}, "several inputs need -o DIR for this format"},
+      {{"--srt", "--vtt"}, "--srt and --vtt do not go together"},
       {{"--pages"}, "unknown option --pages"},
   };
   for (const auto& [args, error] : cases) {
@@ -331,8 +334,14 @@ TEST(TtxDump, BadOptionsAreRefused) {
   ASSERT_TRUE(fine.options) << fine.error;
   EXPECT_EQ(fine.options->language, "FRA");
   EXPECT_EQ(fine.options->pid, 0x42C);
-  EXPECT_EQ(fine.options->input, "in.ts");
-  EXPECT_EQ(ParseOptions({}).options->input, "-");
+  EXPECT_EQ(fine.options->inputs, std::vector<std::string>{"in.ts"});
+  EXPECT_EQ(ParseOptions({}).options->inputs, std::vector<std::string>{"-"});
+  // The subtitle page is optional: what follows may be the input.
+  const ParsedOptions all = ParseOptions({"--srt", "in.ts"});
+  ASSERT_TRUE(all.options);
+  EXPECT_FALSE(all.options->subtitle_page);
+  EXPECT_EQ(all.options->inputs, std::vector<std::string>{"in.ts"});
+  EXPECT_EQ(ParseOptions({"--vtt", "888", "in.ts"}).options->subtitle_page, 888);
   EXPECT_EQ(LanguageCodes().size(), 19u);
 }
 

@@ -4,42 +4,100 @@
 #include <cstring>
 
 #include "teletext/hamming.h"
+#include "teletext/page_store.h"
 
 namespace ttxdump {
 namespace {
 
-constexpr std::size_t kC11C14 = 7;  // header nibble
-constexpr std::size_t kProgressStep = 1024;
+constexpr std::size_t kUnits = 0, kTens = 1, kS1 = 2, kS2C4 = 3, kS4C5C6 = 5, kC11C14 = 7;  // header nibbles
+constexpr std::uint8_t kC4Erase = 0x8;   // in the nibble with S2
+constexpr std::uint8_t kC6Subtitle = 0x8;  // in the nibble with S4
+constexpr int kTimeFilling = 0xFF;
+constexpr std::size_t kRowBytes = 40;
 
 // Latin national options 0..7 of the headers' C12 C13 C14; 7 names none.
 constexpr std::array<std::string_view, 8> kLatinOptionLanguages = {
     "ENG", "DEU", "SWE", "ITA", "FRA", "POR", "CZE", ""};
 
+int NationalOption(unsigned c11_c14) {
+  // C12 C13 C14 are bits 1..3 of the nibble; the option reads them C12 first.
+  return static_cast<int>(((c11_c14 >> 1) & 1) << 2 | ((c11_c14 >> 2) & 1) << 1 | ((c11_c14 >> 3) & 1));
+}
+
 }  // namespace
 
-StreamDecoder::StreamDecoder(std::optional<int> subtitle_page)
-    : m_acquisition(std::make_unique<teletext::Acquisition>()), m_subtitle_page(subtitle_page) {
+std::string_view LatinOptionLanguage(int national_option) {
+  return kLatinOptionLanguages[static_cast<std::size_t>(national_option & 7)];
+}
+
+StreamDecoder::StreamDecoder() : m_acquisition(std::make_unique<teletext::Acquisition>()) {
+  for (std::size_t at = 0; at < m_unit_block.size(); at += teletext::kDataUnitSize) {
+    m_unit_block[at] = teletext::kDataUnitStuffing;
+    m_unit_block[at + 1] = teletext::kDataUnitLength;
+  }
   // Any PID will do: the payloads handed over are the PID's already.
   m_acquisition->SetActiveTeletextPid(1);
   m_acquisition->EnableStoring();
   m_acquisition->SetPacketObserver(this);
 }
 
-void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads,
-                         const ProgressFunction& progress) {
-  if (!payloads.empty()) {
-    m_first_time = payloads.front().time_90k;
-    m_last_time = payloads.back().time_90k;
+void StreamDecoder::Follow(std::span<const int> pages, bool subtitle_flagged,
+                           TransmissionFunction on_transmission) {
+  for (const int page : pages) {
+    if (page >= teletext::kFirstPage && page <= teletext::kLastStoredPage) m_followed[page].wanted = true;
   }
-  for (std::size_t i = 0; i < payloads.size(); ++i) {
-    m_time = payloads[i].time_90k;
-    m_acquisition->OnFilterData(payloads[i].bytes.data(),
-                                static_cast<std::int32_t>(host::kPayloadSize));
-    if (progress && i % kProgressStep == 0) progress(i, payloads.size());
+  m_subtitle_flagged = subtitle_flagged;
+  m_on_transmission = std::move(on_transmission);
+  m_following = static_cast<bool>(m_on_transmission);
+}
+
+bool StreamDecoder::seen(int page) const {
+  return page >= teletext::kFirstPage && page <= teletext::kLastStoredPage && m_followed[page].seen;
+}
+
+void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads) {
+  if (payloads.empty()) return;
+  if (m_payloads == 0) m_first_time = payloads.front().time_90k;
+  m_last_time = payloads.back().time_90k;
+  m_payloads += payloads.size();
+  for (const host::TimedPayload& payload : payloads) {
+    m_time = payload.time_90k;
+    if (m_following) {
+      FeedUnitByUnit(payload.bytes);
+    } else {
+      m_acquisition->OnFilterData(payload.bytes.data(), static_cast<std::int32_t>(host::kPayloadSize));
+    }
   }
-  // The recording's end ends the subtitle page's last transmission, as far as it came.
-  if (m_subtitle_page) m_acquisition->EndOpenTransmissions();
-  if (progress) progress(payloads.size(), payloads.size());
+}
+
+// The store can be read only between two calls of the acquisition, and a
+// transmission must be read after the header that ends it is placed and
+// before the next packet lands: so each data unit goes in on its own, in a
+// block of stuffing, walked as the packet decoder walks a block.
+void StreamDecoder::FeedUnitByUnit(std::span<const std::uint8_t, host::kPayloadSize> payload) {
+  std::size_t position = 0;
+  while (position + teletext::kDataUnitSize <= host::kPayloadSize) {
+    const std::uint8_t unit_id = payload[position];
+    const std::uint8_t unit_length = payload[position + 1];
+    if (unit_length == 0 || unit_id == teletext::kDataUnitStuffing) {
+      position += teletext::kDataUnitSize;
+      continue;
+    }
+    if ((unit_id == teletext::kDataUnitTeletext || unit_id == teletext::kDataUnitSubtitle) &&
+        unit_length == teletext::kDataUnitLength) {
+      std::memcpy(m_unit_block.data(), payload.data() + position, teletext::kDataUnitSize);
+      m_acquisition->OnFilterData(m_unit_block.data(), static_cast<std::int32_t>(host::kPayloadSize));
+      if (!m_ended.empty()) ReadEnded();
+    }
+    position += std::size_t{unit_length} + 2;
+  }
+}
+
+void StreamDecoder::Finish() {
+  for (Open& open : m_open) {
+    if (open.active) End(open);
+  }
+  ReadEnded();
 }
 
 std::string_view StreamDecoder::HeaderLanguage() const {
@@ -49,42 +107,92 @@ std::string_view StreamDecoder::HeaderLanguage() const {
 }
 
 void StreamDecoder::AssemblePacket(const teletext::DecoderState& state) {
-  if (state.packet.kind == teletext::PacketKind::Row && state.current_packet_number == 0) {
+  const bool row = state.packet.kind == teletext::PacketKind::Row;
+  if (row && state.current_packet_number == 0) {
     OnHeader(state);
+    return;
+  }
+  if (!m_following) return;
+  Open& open = m_open[state.current_magazine & 7];
+  if (!open.active) return;
+  if (row) {
+    const int number = state.current_packet_number;
+    if (number >= kFirstSubtitleRow && number < kFirstSubtitleRow + static_cast<int>(kSubtitleRows)) {
+      m_followed[open.transmission.page].erased_rows &= static_cast<std::uint8_t>(~(1u << (number - kFirstSubtitleRow)));
+    }
+  } else if (state.x26.designation < teletext::kDesignations) {
+    open.designations |= static_cast<std::uint16_t>(1u << state.x26.designation);
   }
 }
 
 void StreamDecoder::OnHeader(const teletext::DecoderState& state) {
   const auto& nibbles = state.packet.headers[state.current_magazine].nibbles;
   ++m_headers;
-  const unsigned c11_c14 = nibbles[kC11C14];
-  // C12 C13 C14 are bits 1..3 of the nibble; the option reads them C12 first.
-  ++m_national_options[((c11_c14 >> 1) & 1) << 2 | ((c11_c14 >> 2) & 1) << 1 | ((c11_c14 >> 3) & 1)];
-  // Seen before the acquisition: this header may end the transmission that
-  // the magazine's previous header started.
-  m_ending_header_magazine = state.current_magazine;
-  m_earlier_header_time = m_header_times[state.current_magazine];
-  m_header_times[state.current_magazine] = m_time;
+  const int national_option = NationalOption(nibbles[kC11C14]);
+  ++m_national_options[static_cast<std::size_t>(national_option)];
+  if (!m_following) return;
+
+  // The next header of the magazine ends the page, in serial mode as in
+  // parallel: a magazine's packets belong to its latest header, as they do in
+  // the page store.
+  Open& open = m_open[state.current_magazine & 7];
+  if (open.active) End(open);
+
+  const int magazine = state.current_magazine == 0 ? 8 : state.current_magazine;
+  const int tens = nibbles[kTens];
+  const int units = nibbles[kUnits];
+  if (tens * 16 + units == kTimeFilling || tens > 9 || units > 9) return;
+  const int page = magazine * 100 + tens * 10 + units;
+  if (page > teletext::kLastStoredPage) return;
+  Followed& followed = m_followed[page];
+  if (!followed.wanted && !(m_subtitle_flagged && (nibbles[kS4C5C6] & kC6Subtitle))) return;
+  const int slot = teletext::SubpageSlot(nibbles[kS1] + (nibbles[kS2C4] & 7) * 16);
+  if (slot >= teletext::kSubpageSlots) return;
+  followed.wanted = true;
+  followed.seen = true;
+  // The page store keeps the rows of earlier transmissions; a subtitle
+  // decoder clears the page on an erase header, and so does this until the
+  // store does it itself.
+  if (nibbles[kS2C4] & kC4Erase) followed.erased_rows = 0x0F;
+  open.active = true;
+  open.slot = slot;
+  open.designations = 0;
+  open.transmission.page = page;
+  open.transmission.time_90k = m_time;
+  open.transmission.national_option = national_option;
 }
 
-// The acquisition has ended a transmission and applied its erase flag: the
-// slot holds what the broadcaster last sent, as the plug-in shows it.
-void StreamDecoder::TransmissionEnded(int page, int slot, std::span<const std::uint8_t, 25 * 40> rows,
-                                      std::span<const std::uint8_t, teletext::kEnhancementSlotSize> triplets) {
-  if (!m_subtitle_page || page != *m_subtitle_page || slot != 0) return;
-  m_subtitle_page_seen = true;
-  Transmission current;
-  const std::size_t magazine = static_cast<std::size_t>(page / 100) & 7;
-  current.time_90k =
-      magazine == m_ending_header_magazine ? m_earlier_header_time : m_header_times[magazine];
-  teletext::ReverseBitsOfEachByte(rows.data() + kFirstSubtitleRow * 40, current.rows.data(),
-                                  current.rows.size());
-  std::copy(triplets.begin(), triplets.end(), current.triplets.begin());
-  if (!m_transmissions.empty()) {
-    const Transmission& last = m_transmissions.back();
-    if (last.rows == current.rows && last.triplets == current.triplets) return;  // a repeat
+void StreamDecoder::End(Open& open) {
+  open.active = false;
+  open.erased_rows = m_followed[open.transmission.page].erased_rows;
+  m_ended.push_back(open);
+}
+
+void StreamDecoder::ReadEnded() {
+  std::array<std::uint8_t, teletext::kSlotSize> slot{};
+  for (Open& open : m_ended) {
+    Transmission& t = open.transmission;
+    m_acquisition->CopyPageSlot(t.page, open.slot, slot);
+    const std::uint8_t erased = open.erased_rows;
+    for (std::size_t r = 0; r < kSubtitleRows; ++r) {
+      std::uint8_t* row = t.rows.data() + r * kRowBytes;
+      if (erased & (1u << r)) {
+        std::fill_n(row, kRowBytes, 0);
+      } else {
+        std::memcpy(row, slot.data() + (kFirstSubtitleRow + r) * kRowBytes, kRowBytes);
+      }
+    }
+    // Enhancements come with each transmission: those of earlier ones that
+    // this one did not send again do not apply to it.
+    m_acquisition->CopyEnhancementSlot(t.page, open.slot, t.triplets);
+    for (int d = 0; d < teletext::kDesignations; ++d) {
+      if ((open.designations & (1u << d)) == 0) {
+        std::fill_n(t.triplets.data() + d * teletext::kX26Size, teletext::kX26Size, 0);
+      }
+    }
+    m_on_transmission(t);
   }
-  m_transmissions.push_back(current);
+  m_ended.clear();
 }
 
 }  // namespace ttxdump

@@ -1,14 +1,14 @@
 #pragma once
 // Runs a PID's payloads through the plug-in's own acquisition, and watches
 // the packets on the way: which national option the page headers name, and
-// every transmission of the page whose subtitles are wanted.
+// each transmission of the pages whose subtitles are wanted, read back from
+// the store when it ends.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,63 +20,88 @@ namespace ttxdump {
 
 inline constexpr std::size_t kSubtitleRows = 4;  // page rows 20..23
 inline constexpr int kFirstSubtitleRow = 20;
+inline constexpr int kNoNationalOption = 7;
 
-// One transmission of the subtitle page, from its header to the header that
-// ends it, as the page store holds it at its end.
+// One transmission of a followed page, from its header to the header that
+// ends it, as the store holds the page then.
 struct Transmission {
+  int page = 0;
   std::int64_t time_90k = 0;  // of the header
+  int national_option = kNoNationalOption;  // C12..C14 of the header
   // Rows 20..23, 40 bytes each, ETS bit order with the parity bit; zeros
-  // where nothing was received since the last erase.
+  // where the page has nothing.
   std::array<std::uint8_t, kSubtitleRows * 40> rows{};
-  // The slot's X/26 triplets, as received.
+  // The X/26 triplets sent with it.
   std::array<std::uint8_t, teletext::kEnhancementSlotSize> triplets{};
 };
 
-// Called now and then with the payloads done and the total.
-using ProgressFunction = std::function<void(std::size_t done, std::size_t total)>;
+using TransmissionFunction = std::function<void(const Transmission&)>;
+
+// The language code of a Latin national option (C12..C14), empty for 7.
+std::string_view LatinOptionLanguage(int national_option);
 
 class StreamDecoder final : private teletext::PacketObserver {
  public:
-  // subtitle_page: the page (100..899) whose transmissions are kept, if any.
-  explicit StreamDecoder(std::optional<int> subtitle_page = std::nullopt);
+  StreamDecoder();
   StreamDecoder(const StreamDecoder&) = delete;
   StreamDecoder& operator=(const StreamDecoder&) = delete;
 
-  void Feed(std::span<const host::TimedPayload> payloads, const ProgressFunction& progress = {});
+  // Follows the transmissions of pages (100..899) and, with subtitle_flagged,
+  // of every page whose header carries C6; each is handed to on_transmission
+  // when it ends.
+  void Follow(std::span<const int> pages, bool subtitle_flagged, TransmissionFunction on_transmission);
+
+  void Feed(std::span<const host::TimedPayload> payloads);
+  // The end of the stream: ends the transmissions still open.
+  void Finish();
 
   const teletext::Acquisition& acquisition() const { return *m_acquisition; }
-  // The transmissions of the subtitle page that changed it, in order.
-  const std::vector<Transmission>& transmissions() const { return m_transmissions; }
-  bool subtitle_page_seen() const { return m_subtitle_page_seen; }
+  bool seen(int page) const;  // a followed page had a header
   std::int64_t first_time_90k() const { return m_first_time; }
   std::int64_t last_time_90k() const { return m_last_time; }
   std::size_t headers() const { return m_headers; }
+  std::uint64_t payloads() const { return m_payloads; }
 
   // The language code of the Latin national option most headers name
   // (C12..C14), or empty without headers.
   std::string_view HeaderLanguage() const;
 
  private:
+  struct Open {
+    bool active = false;
+    Transmission transmission;
+    int slot = 0;
+    std::uint16_t designations = 0;  // X/26 received in it
+    std::uint8_t erased_rows = 0;    // at its end
+  };
+  struct Followed {
+    bool wanted = false;
+    bool seen = false;
+    std::uint8_t erased_rows = 0;  // rows 20..23 cleared by an erase and not sent since
+  };
+
   void AssemblePacket(const teletext::DecoderState& state) override;
-  void TransmissionEnded(int page, int slot, std::span<const std::uint8_t, 25 * 40> rows,
-                         std::span<const std::uint8_t, teletext::kEnhancementSlotSize> triplets) override;
   void OnHeader(const teletext::DecoderState& state);
+  void End(Open& open);
+  void ReadEnded();
+  void FeedUnitByUnit(std::span<const std::uint8_t, host::kPayloadSize> payload);
 
   std::unique_ptr<teletext::Acquisition> m_acquisition;
-  std::optional<int> m_subtitle_page;
   std::array<std::size_t, 8> m_national_options{};
   std::size_t m_headers = 0;
+  std::uint64_t m_payloads = 0;
   std::int64_t m_time = 0;
   std::int64_t m_first_time = 0;
   std::int64_t m_last_time = 0;
 
-  // The latest header of each magazine, and the one before it of the
-  // magazine whose header came last.
-  std::array<std::int64_t, 8> m_header_times{};
-  std::size_t m_ending_header_magazine = 0;
-  std::int64_t m_earlier_header_time = 0;
-  bool m_subtitle_page_seen = false;
-  std::vector<Transmission> m_transmissions;
+  bool m_following = false;
+  bool m_subtitle_flagged = false;
+  TransmissionFunction m_on_transmission;
+  std::array<Followed, teletext::kLastStoredPage + 1> m_followed{};
+  std::array<Open, teletext::kMagazines> m_open{};  // index = magazine & 7
+  // Ended, to be read once the store has taken the header that ended them.
+  std::vector<Open> m_ended;
+  std::array<std::uint8_t, host::kPayloadSize> m_unit_block{};  // one unit, then stuffing
 };
 
 }  // namespace ttxdump

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
-#include "host/ts_reader.h"
 #include "render/enhancements.h"
 #include "render/page_text.h"
+#include "ttxdump/json.h"
+#include "ttxdump/pictures.h"
 #include "ttxdump/srt.h"
 
 namespace ttxdump {
@@ -14,6 +17,8 @@ namespace {
 
 constexpr std::size_t kRowBytes = 25 * 40;  // what a slot holds of rows 0..24
 constexpr std::size_t kClockColumn = 32;
+constexpr std::uint8_t kSubtitleType = 2;
+constexpr std::uint8_t kHardOfHearingType = 5;
 
 std::string PidText(std::uint16_t pid) {
   char text[32];
@@ -21,7 +26,209 @@ std::string PidText(std::uint16_t pid) {
   return text;
 }
 
-DumpResult Failure(std::string message) { return {1, {}, "ttxdump: " + std::move(message) + "\n"}; }
+std::string Lower(std::string text) {
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+// A page of the teletext descriptor (magazine and page in hex digits) as the
+// store numbers it; 0 for one with hex digits, which the store does not keep.
+int DescriptorPage(std::uint16_t page) {
+  const int tens = (page >> 4) & 0xF;
+  const int units = page & 0xF;
+  if (tens > 9 || units > 9) return 0;
+  return (page >> 8) * 100 + tens * 10 + units;
+}
+
+// Character tables by language code, built once each.
+class TablesByLanguage {
+ public:
+  const render::CharTables& Get(std::string_view language) {
+    for (const auto& [code, tables] : m_tables) {
+      if (code == language) return *tables;
+    }
+    auto tables = std::make_unique<render::CharTables>();
+    render::BuildCharTables(*tables, language);
+    m_tables.emplace_back(std::string(language), std::move(tables));
+    return *m_tables.back().second;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::unique_ptr<render::CharTables>>> m_tables;
+};
+
+// The subtitles of one input: cues are made as their transmissions end and
+// written at once, to the one output or a file per page; only several pages
+// to one output wait for the end, to come out page after page.
+class SubtitleDump {
+ public:
+  SubtitleDump(const Options& options, Outputs& outputs, const host::Service& service,
+               const StreamDecoder& decoder, TablesByLanguage& tables)
+      : m_options(options), m_outputs(outputs), m_decoder(decoder), m_tables(tables),
+        m_format(options.vtt ? SubtitleFormat::kVtt : SubtitleFormat::kSrt),
+        m_encoding(options.ansi ? Encoding::kAnsi : Encoding::kUtf8) {
+    if (options.subtitle_page) {
+      m_listed.push_back({*options.subtitle_page, {}});
+    } else {
+      for (const host::TeletextEntry& entry : service.entries) {
+        if (entry.type != kSubtitleType && entry.type != kHardOfHearingType) continue;
+        const int page = DescriptorPage(entry.page);
+        if (page == 0 || std::any_of(m_listed.begin(), m_listed.end(), [&](const auto& l) { return l.first == page; })) {
+          continue;
+        }
+        m_listed.push_back({page, Lower(entry.language)});
+      }
+    }
+    m_flagged = !options.subtitle_page && m_listed.empty();
+    m_one_output = !outputs.Folder() && !m_flagged && m_listed.size() == 1;
+  }
+
+  std::vector<int> ListedPages() const {
+    std::vector<int> pages;
+    for (const auto& listed : m_listed) pages.push_back(listed.first);
+    return pages;
+  }
+  bool flagged() const { return m_flagged; }
+
+  void Add(const Transmission& transmission) {
+    Page& page = m_pages[transmission.page];
+    const std::string code = Language(transmission);
+    if (page.file_language.empty()) {
+      for (const auto& listed : m_listed) {
+        if (listed.first == transmission.page) page.file_language = listed.second;
+      }
+      if (page.file_language.empty()) page.file_language = Lower(code);
+    }
+    if (auto cue = page.builder.Add(transmission, m_tables.Get(code))) Write(transmission.page, page, *cue);
+  }
+
+  // Ends the open cues; returns the exit code.
+  int Finish(std::string& errors) {
+    for (auto& [number, page] : m_pages) {
+      if (auto cue = page.builder.Finish(m_decoder.last_time_90k())) Write(number, page, *cue);
+    }
+    if (!m_one_output && !m_outputs.Folder()) {
+      for (auto& [number, page] : m_pages) {
+        if (page.cues == 0) continue;
+        Append("", "PAGE " + std::to_string(number) + " " + page.file_language + "\n" + page.buffered + "\n");
+      }
+    }
+    if (!m_error.empty()) {
+      errors += "ttxdump: " + m_error + "\n";
+      return 1;
+    }
+    if (m_options.subtitle_page && !m_decoder.seen(*m_options.subtitle_page)) {
+      errors += "ttxdump: page " + std::to_string(*m_options.subtitle_page) + " is not in the stream\n";
+      return 1;
+    }
+    std::size_t cues = 0;
+    for (const auto& [number, page] : m_pages) cues += page.cues;
+    if (cues > 0) return 0;
+    if (m_options.subtitle_page) {
+      errors += "ttxdump: page " + std::to_string(*m_options.subtitle_page) +
+                " shows no text in rows 20 to 23 anywhere in the stream\n";
+    } else if (m_pages.empty()) {
+      errors += m_flagged ? "ttxdump: no page header carries the subtitle flag (C6)\n"
+                          : "ttxdump: the subtitle pages the stream names are not in it\n";
+    } else {
+      errors += "ttxdump: the subtitle pages show no text in rows 20 to 23 anywhere in the stream\n";
+    }
+    return 0;
+  }
+
+ private:
+  struct Page {
+    CueBuilder builder;
+    std::size_t cues = 0;
+    std::string file_language;
+    std::string buffered;
+  };
+
+  std::string Language(const Transmission& transmission) const {
+    if (!m_options.language.empty()) return m_options.language;
+    const std::string_view code = LatinOptionLanguage(transmission.national_option);
+    return std::string(code.empty() ? "ENG" : code);
+  }
+
+  void Write(int number, Page& page, const Cue& cue) {
+    std::string text = page.cues == 0 ? std::string(SubtitleFileHeader(m_format)) : std::string();
+    // Counted from the PID's first packet, as subtitle files of a recording are.
+    text += FormatCue(cue, ++page.cues, m_decoder.first_time_90k(), m_format, m_encoding);
+    if (m_one_output) {
+      Append("", text);
+    } else if (m_outputs.Folder()) {
+      Append(std::to_string(number) + "." + page.file_language + (m_options.vtt ? ".vtt" : ".srt"), text);
+    } else {
+      page.buffered += text;
+    }
+  }
+
+  void Append(const std::string& name, const std::string& text) {
+    std::string error;
+    if (!m_outputs.Append(name, text, error)) {
+      if (m_error.empty()) m_error = error;
+      return;
+    }
+    m_outputs.Flush(name);
+  }
+
+  const Options& m_options;
+  Outputs& m_outputs;
+  const StreamDecoder& m_decoder;
+  TablesByLanguage& m_tables;
+  SubtitleFormat m_format;
+  Encoding m_encoding;
+  std::vector<std::pair<int, std::string>> m_listed;  // page, language of the descriptor
+  bool m_flagged = false;
+  bool m_one_output = false;
+  std::map<int, Page> m_pages;
+  std::string m_error;
+};
+
+std::string TextDump(const teletext::Acquisition& acquisition, std::span<const PageSlot> slots,
+                     const render::CharTables& tables, std::string_view language, Encoding encoding) {
+  std::string output;
+  for (const PageSlot& slot : slots) {
+    output += "PAGE " + std::to_string(slot.page) + "/" + std::to_string(slot.slot + 1) + "\r\n";
+    const auto text = ExportPage(acquisition, slot, tables, language, encoding);
+    output.append(text.begin(), text.end());
+  }
+  return output;
+}
+
+// Outputs into strings.
+class StringOutputs final : public Outputs {
+ public:
+  StringOutputs(DumpResult& result, bool folder) : m_result(result), m_folder(folder) {}
+  bool Append(const std::string& name, std::string_view bytes, std::string&) override {
+    (name.empty() ? m_result.output : m_result.files[name]).append(bytes);
+    return true;
+  }
+  void Flush(const std::string&) override {}
+  bool Folder() const override { return m_folder; }
+
+ private:
+  DumpResult& m_result;
+  bool m_folder;
+};
+
+// Bytes in memory, handed over read_size at a time as a pipe would.
+class MemorySource final : public host::ByteSource {
+ public:
+  MemorySource(std::vector<std::uint8_t> bytes, std::size_t read_size)
+      : m_bytes(std::move(bytes)), m_read_size(std::max<std::size_t>(read_size, 1)) {}
+  std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) override {
+    const std::size_t n = std::min({size, m_read_size, m_bytes.size() - m_at});
+    std::memcpy(data, m_bytes.data() + m_at, n);
+    m_at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  std::vector<std::uint8_t> m_bytes;
+  std::size_t m_read_size;
+  std::size_t m_at = 0;
+};
 
 }  // namespace
 
@@ -42,90 +249,124 @@ std::vector<PageSlot> StoredSlots(const teletext::Acquisition& acquisition, int 
   return slots;
 }
 
-std::vector<std::uint8_t> ExportPage(const teletext::Acquisition& acquisition, PageSlot slot,
-                                     const render::CharTables& tables, std::string_view language,
-                                     Encoding encoding) {
-  std::array<std::uint8_t, teletext::kSlotSize> display{};
-  std::array<std::uint8_t, teletext::kSlotSize> g2_marks{};
+DisplayPage CopyDisplayPage(const teletext::Acquisition& acquisition, PageSlot slot) {
+  DisplayPage display;
   std::array<std::uint8_t, teletext::kEnhancementSlotSize> triplets{};
-  acquisition.CopyPageSlot(slot.page, slot.slot, display);
+  acquisition.CopyPageSlot(slot.page, slot.slot, display.cells);
   acquisition.CopyEnhancementSlot(slot.page, slot.slot, triplets);
   const auto clock = acquisition.HeaderClock();
-  std::copy(clock.begin(), clock.end(), display.begin() + kClockColumn);
+  std::copy(clock.begin(), clock.end(), display.cells.begin() + kClockColumn);
   // The viewer carries its active position from page to page; a dump must
   // not depend on which page came before, so each starts at row 0, column 0.
   render::ActivePosition position;
-  render::ApplyEnhancements(triplets, position, display, g2_marks);
-  const ExportPlatform platform(encoding);
-  return render::ExportText(render::BuildExportRows(display, g2_marks, tables), language, platform);
+  render::ApplyEnhancements(triplets, position, display.cells, display.g2_marks);
+  return display;
 }
 
-DumpResult Dump(const Options& options, std::vector<std::uint8_t> input, std::string_view input_name,
-                const ProgressFunction& progress) {
+std::vector<std::uint8_t> ExportPage(const teletext::Acquisition& acquisition, PageSlot slot,
+                                     const render::CharTables& tables, std::string_view language,
+                                     Encoding encoding) {
+  const DisplayPage display = CopyDisplayPage(acquisition, slot);
+  const ExportPlatform platform(encoding);
+  return render::ExportText(render::BuildExportRows(display.cells, display.g2_marks, tables), language,
+                            platform);
+}
+
+int DumpStream(const Options& options, host::ByteSource& source, std::string_view input_name,
+               Outputs& outputs, std::string& errors, const ProgressFunction& progress,
+               std::uint64_t input_size) {
   const std::string name(input_name);
-  const auto format = options.t42 ? std::optional(host::InputFormat::kT42) : std::nullopt;
-  const host::TransportStream stream = host::TransportStream::Read(std::move(input), options.pid, format);
-  switch (stream.error()) {
+  const auto fail = [&](const std::string& message) {
+    errors += "ttxdump: " + message + "\n";
+    return 1;
+  };
+  host::ReaderOptions reader_options;
+  reader_options.forced_pid = options.pid;
+  if (options.t42) reader_options.format = host::InputFormat::kT42;
+  host::StreamReader reader(source, reader_options);
+  switch (const host::ReadError error = reader.Open()) {
     case host::ReadError::kNone:
       break;
     case host::ReadError::kNotTransportStream:
-      return Failure(name + ": neither an MPEG transport stream nor a T42 file");
+      return fail(name + ": neither an MPEG transport stream nor a T42 file");
+    case host::ReadError::kReadFailed:
+      return fail("cannot read " + name + source.ErrorText());
     default:
-      return Failure(name + ": " + std::string(host::Describe(stream.error())));
+      return fail(name + ": " + std::string(host::Describe(error)));
   }
 
-  DumpResult result;
-  const auto& services = stream.services();
-  const std::uint16_t pid = services.front().teletext_pid;
+  const auto& services = reader.services();
+  const host::Service& service = services.front();
+  const std::uint16_t pid = service.teletext_pid;
   if (services.size() > 1) {
-    result.errors += "ttxdump: " + std::to_string(services.size()) +
-                     " teletext PIDs in the stream; decoding " + PidText(pid) +
-                     " (--pid chooses another)\n";
+    errors += "ttxdump: " + name + ": " + std::to_string(services.size()) +
+              " teletext PIDs in the stream; decoding " + PidText(pid) + " (--pid chooses another)\n";
   }
-  const auto payloads = stream.Payloads(pid);
-  if (payloads.empty()) return Failure(name + ": no packets on PID " + PidText(pid));
+  reader.Select(pid);
 
-  StreamDecoder decoder(options.srt_page);
-  decoder.Feed(payloads, progress);
-  if (decoder.headers() == 0) {
-    return Failure(name + ": no teletext page headers on PID " + PidText(pid));
+  StreamDecoder decoder;
+  TablesByLanguage tables;
+  std::unique_ptr<SubtitleDump> subtitles;
+  if (options.subtitles) {
+    subtitles = std::make_unique<SubtitleDump>(options, outputs, service, decoder, tables);
+    decoder.Follow(subtitles->ListedPages(), subtitles->flagged(),
+                   [&](const Transmission& t) { subtitles->Add(t); });
   }
+  for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
+    decoder.Feed(batch);
+    if (progress) progress(reader.bytes_read(), input_size);
+  }
+  if (reader.read_failed()) return fail("cannot read " + name + source.ErrorText());
+  decoder.Finish();
+  if (decoder.payloads() == 0) return fail(name + ": no packets on PID " + PidText(pid));
+  if (decoder.headers() == 0) return fail(name + ": no teletext page headers on PID " + PidText(pid));
+  if (subtitles) return subtitles->Finish(errors);
 
   std::string language = options.language;
   if (language.empty()) language = decoder.HeaderLanguage();
   if (language.empty()) language = "ENG";
-  render::CharTables tables;
-  render::BuildCharTables(tables, language);
+  const render::CharTables& page_tables = tables.Get(language);
   const Encoding encoding = options.ansi ? Encoding::kAnsi : Encoding::kUtf8;
-
-  if (options.srt_page) {
-    if (!decoder.subtitle_page_seen()) {
-      result.exit_code = 1;
-      result.errors += "ttxdump: page " + std::to_string(*options.srt_page) + " is not in the stream\n";
-      return result;
-    }
-    const auto cues = BuildCues(decoder.transmissions(), decoder.last_time_90k(), tables);
-    // Counted from the PID's first packet, as subtitle files of a recording are.
-    result.output = FormatSrt(cues, decoder.first_time_90k(), encoding);
-    if (cues.empty()) {
-      result.errors += "ttxdump: page " + std::to_string(*options.srt_page) +
-                       " shows no text in rows 20 to 23 anywhere in the stream\n";
-    }
-    return result;
-  }
 
   const auto slots = StoredSlots(decoder.acquisition(), options.page.value_or(0));
   if (slots.empty()) {
-    result.exit_code = 1;
-    result.errors += options.page ? "ttxdump: page " + std::to_string(*options.page) + " is not in the stream\n"
-                                  : "ttxdump: no pages stored\n";
-    return result;
+    return fail(options.page ? "page " + std::to_string(*options.page) + " is not in the stream"
+                             : "no pages stored");
   }
-  for (const PageSlot& slot : slots) {
-    result.output += "PAGE " + std::to_string(slot.page) + "/" + std::to_string(slot.slot + 1) + "\r\n";
-    const auto text = ExportPage(decoder.acquisition(), slot, tables, language, encoding);
-    result.output.append(text.begin(), text.end());
+  std::string error;
+  const auto append = [&](const std::string& output, std::string_view bytes) {
+    if (outputs.Append(output, bytes, error)) return true;
+    errors += "ttxdump: " + error + "\n";
+    return false;
+  };
+  switch (options.format) {
+    case Format::kText:
+      if (!append("", TextDump(decoder.acquisition(), slots, page_tables, language, encoding))) return 1;
+      break;
+    case Format::kJson:
+      if (!append("", JsonDump(decoder.acquisition(), slots, page_tables, language))) return 1;
+      break;
+    case Format::kHtml:
+      if (!append("", HtmlDump(decoder.acquisition(), slots, page_tables, name))) return 1;
+      break;
+    case Format::kPng:
+      for (const PageSlot& slot : slots) {
+        char file[32];
+        std::snprintf(file, sizeof file, "%03d-%02d.png", slot.page, slot.slot + 1);
+        if (!append(file, PagePng(decoder.acquisition(), slot, page_tables))) return 1;
+      }
+      break;
   }
+  outputs.Flush("");
+  return 0;
+}
+
+DumpResult Dump(const Options& options, std::vector<std::uint8_t> input, std::string_view input_name,
+                bool folder, std::size_t read_size) {
+  DumpResult result;
+  MemorySource source(std::move(input), read_size);
+  StringOutputs outputs(result, folder);
+  result.exit_code = DumpStream(options, source, input_name, outputs, result.errors);
   return result;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
-// ttxdump without its process: the input's bytes in, the output's bytes and
-// the messages for standard error out.
+// ttxdump without its process: an input's bytes in as they are read, the
+// outputs and the messages for standard error out.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/ts_reader.h"
 #include "render/charsets.h"
 #include "teletext/acquisition.h"
 #include "ttxdump/decoder.h"
@@ -26,21 +29,51 @@ struct PageSlot {
 std::vector<PageSlot> StoredSlots(const teletext::Acquisition& acquisition, int page = 0);
 
 // The page as the viewer draws it, fresh from the store: the slot, the
-// latest header clock over the last eight characters of row 0, the G2
-// characters of its X/26 packets (from a fresh active position), then the
-// plug-in's text export of it.
+// latest header clock over the last eight characters of row 0, and the G2
+// characters of its X/26 packets (from a fresh active position).
+struct DisplayPage {
+  std::array<std::uint8_t, teletext::kSlotSize> cells{};
+  std::array<std::uint8_t, teletext::kSlotSize> g2_marks{};
+};
+DisplayPage CopyDisplayPage(const teletext::Acquisition& acquisition, PageSlot slot);
+
+// The plug-in's text export of the page.
 std::vector<std::uint8_t> ExportPage(const teletext::Acquisition& acquisition, PageSlot slot,
                                      const render::CharTables& tables, std::string_view language,
                                      Encoding encoding);
 
-struct DumpResult {
-  int exit_code = 0;
-  std::string output;  // what goes to the output file
-  std::string errors;  // messages for standard error, one a line
+// Where a dump's outputs go. The name "" is the run's one output (the text,
+// the JSON, the HTML, the subtitles of one page or of all pages together);
+// other names are files of a folder: "ppp-ss.png", "ppp.lang.srt".
+class Outputs {
+ public:
+  virtual ~Outputs() = default;
+  // Appends bytes to the output named, creating it at its first use; false
+  // when it cannot be written (the message says why).
+  virtual bool Append(const std::string& name, std::string_view bytes, std::string& error) = 0;
+  // Makes what was appended reach its reader: a cue as soon as it ends.
+  virtual void Flush(const std::string& name) = 0;
+  // Whether names other than "" are wanted: -o named a folder.
+  virtual bool Folder() const = 0;
 };
 
-// input_name names the input in messages.
-DumpResult Dump(const Options& options, std::vector<std::uint8_t> input,
-                std::string_view input_name, const ProgressFunction& progress = {});
+// Called now and then with the bytes read and the input's size (0 unknown).
+using ProgressFunction = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Decodes one input from source; returns the exit code, and the messages for
+// standard error in errors.
+int DumpStream(const Options& options, host::ByteSource& source, std::string_view input_name,
+               Outputs& outputs, std::string& errors, const ProgressFunction& progress = {},
+               std::uint64_t input_size = 0);
+
+// The same over bytes in memory, into strings: for the tests.
+struct DumpResult {
+  int exit_code = 0;
+  std::string output;  // the output ""
+  std::string errors;  // messages for standard error, one a line
+  std::map<std::string, std::string> files;  // the others, with a folder
+};
+DumpResult Dump(const Options& options, std::vector<std::uint8_t> input, std::string_view input_name,
+                bool folder = false, std::size_t read_size = 1 << 16);
 
 }  // namespace ttxdump

@@ -1,17 +1,24 @@
 #include "ttxdump/options.h"
 
 #include <algorithm>
+#include <array>
 
 #include "host/host_options.h"
 
 namespace ttxdump {
+namespace {
+
+constexpr std::array<std::string_view, 4> kFormatNames = {"text", "json", "html", "png"};
+
+}  // namespace
 
 std::string_view Usage() {
-  return "usage: ttxdump [options] [FILE | -]\n"
+  return "usage: ttxdump [options] [FILE... | -]\n"
          "\n"
          "Decodes the teletext of a transport stream (or of a T42 file) and writes\n"
-         "every stored page in the text-export format, or one page's subtitles as SRT.\n"
-         "Without FILE, or with -, the input is read from standard input.\n"
+         "every stored page (as text, JSON, HTML or PNG pictures), or the subtitles\n"
+         "as SRT or WebVTT. Without FILE, or with -, the input is read from standard\n"
+         "input; with several, -o names a folder that gets one output per input.\n"
          "\n"
          "  --pid N          decode PID N (decimal or 0x hex) instead of the one the\n"
          "                   PMT's teletext descriptor or the PES data names\n"
@@ -21,9 +28,15 @@ std::string_view Usage() {
          "  --page N         only the subpages of page N (100 to 899)\n"
          "  --ansi           text in the ANSI code page (Windows-1252 outside Windows)\n"
          "                   instead of UTF-8\n"
-         "  --srt N          the subtitles of page N (rows 20 to 23) as an SRT file\n"
+         "  --format F       text (the plug-in's text export, the default), json, html\n"
+         "                   (one page with every page drawn), png (a picture per\n"
+         "                   page and subpage, ppp-ss.png, into the folder -o names)\n"
+         "  --srt [N]        the subtitles of page N (rows 20 to 23) as SRT; without N,\n"
+         "                   of every subtitle page the stream names or flags (C6)\n"
+         "  --vtt [N]        the same as WebVTT\n"
          "  --t42            the input is T42 (42-byte packets), whatever it looks like\n"
-         "  -o FILE          write to FILE instead of standard output\n"
+         "  -o FILE|DIR      write to FILE instead of standard output; a folder for\n"
+         "                   png, several inputs, or the subtitles of several pages\n"
          "  --help           show this text\n";
 }
 
@@ -52,7 +65,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool takes_value = arg == "--pid" || arg == "--language" || arg == "--page" ||
-                             arg == "--srt" || arg == "-o";
+                             arg == "--format" || arg == "-o";
     if (takes_value && i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string value = takes_value ? args[++i] : std::string();
 
@@ -74,10 +87,27 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         return fail("unknown language code '" + value + "'");
       }
       options.language = code;
-    } else if (arg == "--page" || arg == "--srt") {
+    } else if (arg == "--format") {
+      const auto format = std::find(kFormatNames.begin(), kFormatNames.end(), value);
+      if (format == kFormatNames.end()) return fail("unknown format '" + value + "' (text, json, html, png)");
+      options.format = static_cast<Format>(format - kFormatNames.begin());
+    } else if (arg == "--page") {
       const auto page = page_number(value);
       if (!page) return fail("bad page number '" + value + "' (100 to 899)");
-      (arg == "--page" ? options.page : options.srt_page) = *page;
+      options.page = *page;
+    } else if (arg == "--srt" || arg == "--vtt") {
+      if (options.subtitles) return fail("--srt and --vtt do not go together");
+      options.subtitles = true;
+      options.vtt = arg == "--vtt";
+      // The page is optional: a number right after it is the page, and a
+      // value that looks meant as one but is not a page is refused.
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] >= '0' && args[i + 1][0] <= '9' &&
+          args[i + 1].find('.') == std::string::npos && args[i + 1].find('/') == std::string::npos) {
+        const std::string& next = args[++i];
+        const auto page = page_number(next);
+        if (!page) return fail("bad page number '" + next + "' (100 to 899)");
+        options.subtitle_page = *page;
+      }
     } else if (arg == "-o") {
       if (value.empty()) return fail("-o needs a file name");
       options.output = value;
@@ -88,9 +118,17 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (options.help) return {options, {}};
-  if (positional.size() > 1) return fail("unexpected argument " + positional[1]);
-  if (options.page && options.srt_page) return fail("--page and --srt do not go together");
-  if (!positional.empty()) options.input = positional[0];
+  if (options.page && options.subtitles) return fail("--page and --srt do not go together");
+  if (options.subtitles && options.format != Format::kText) return fail("--srt and --format do not go together");
+  if (!positional.empty()) options.inputs = positional;
+  if (options.inputs.size() > 1 && std::count(options.inputs.begin(), options.inputs.end(), "-") > 0) {
+    return fail("standard input (-) goes alone");
+  }
+  if (options.inputs.size() > 1 && options.output.empty() && options.format != Format::kText &&
+      !options.subtitles) {
+    return fail("several inputs need -o DIR for this format");
+  }
+  if (options.format == Format::kPng && options.output.empty()) return fail("--format png needs -o DIR");
   return {options, {}};
 }
 

@@ -9,16 +9,23 @@
 
 namespace ttxdump {
 
+enum class Format { kText, kJson, kHtml, kPng };
+
 struct Options {
   std::optional<std::uint16_t> pid;
   std::string language;  // one of the nineteen codes; empty = from the headers
   std::optional<int> page;
-  std::optional<int> srt_page;
+  Format format = Format::kText;
+  // --srt or --vtt: subtitles instead of pages, of one page or of all the
+  // stream names (or flags).
+  bool subtitles = false;
+  bool vtt = false;
+  std::optional<int> subtitle_page;
   bool ansi = false;
   bool t42 = false;  // read the input as T42 whatever it looks like
   bool help = false;
-  std::string output;        // empty = standard output
-  std::string input = "-";  // "-" = standard input
+  std::string output;                       // empty = standard output
+  std::vector<std::string> inputs{"-"};  // "-" = standard input
 };
 
 struct ParsedOptions {

@@ -1,5 +1,6 @@
 #include "ttxdump/srt.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -33,43 +34,44 @@ std::wstring SubtitleText(const Transmission& transmission, const render::CharTa
   return text;
 }
 
-std::vector<Cue> BuildCues(std::span<const Transmission> transmissions, std::int64_t end_90k,
-                           const render::CharTables& tables) {
-  std::vector<Cue> cues;
-  bool open = false;
-  for (const Transmission& transmission : transmissions) {
-    std::wstring text = SubtitleText(transmission, tables);
-    if (open && text == cues.back().text) continue;
-    if (open) {
-      cues.back().end_90k = transmission.time_90k;
-      open = false;
-    }
-    if (text.empty()) continue;
-    cues.push_back({transmission.time_90k, transmission.time_90k, std::move(text)});
-    open = true;
+std::optional<Cue> CueBuilder::Add(const Transmission& transmission, const render::CharTables& tables) {
+  std::wstring text = SubtitleText(transmission, tables);
+  if (m_open && text == m_open->text) return std::nullopt;  // a repeat
+  std::optional<Cue> ended;
+  if (m_open) {
+    ended = std::move(m_open);
+    ended->end_90k = transmission.time_90k;
+    m_open.reset();
   }
-  if (open) cues.back().end_90k = std::max(end_90k, cues.back().start_90k);
-  return cues;
+  if (!text.empty()) m_open = Cue{transmission.time_90k, transmission.time_90k, std::move(text)};
+  return ended;
 }
 
-std::string SrtTime(std::int64_t ticks_90k) {
+std::optional<Cue> CueBuilder::Finish(std::int64_t end_90k) {
+  std::optional<Cue> ended = std::move(m_open);
+  m_open.reset();
+  if (ended) ended->end_90k = std::max(end_90k, ended->start_90k);
+  return ended;
+}
+
+std::string_view SubtitleFileHeader(SubtitleFormat format) {
+  return format == SubtitleFormat::kVtt ? "WEBVTT\n\n" : "";
+}
+
+std::string SrtTime(std::int64_t ticks_90k, char separator) {
   const std::int64_t ms = ticks_90k < 0 ? 0 : ticks_90k / 90;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld",
+  char text[40];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%03lld",
                 static_cast<long long>(ms / 3'600'000), static_cast<long long>(ms / 60'000 % 60),
-                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+                static_cast<long long>(ms / 1000 % 60), separator, static_cast<long long>(ms % 1000));
   return text;
 }
 
-std::string FormatSrt(std::span<const Cue> cues, std::int64_t origin_90k, Encoding encoding) {
-  std::string out;
-  for (std::size_t i = 0; i < cues.size(); ++i) {
-    out += std::to_string(i + 1) + "\n";
-    out += SrtTime(cues[i].start_90k - origin_90k) + " --> " + SrtTime(cues[i].end_90k - origin_90k) +
-           "\n";
-    out += Encode(cues[i].text, encoding) + "\n\n";
-  }
-  return out;
+std::string FormatCue(const Cue& cue, std::size_t number, std::int64_t origin_90k, SubtitleFormat format,
+                      Encoding encoding) {
+  const char separator = format == SubtitleFormat::kVtt ? '.' : ',';
+  return std::to_string(number) + "\n" + SrtTime(cue.start_90k - origin_90k, separator) + " --> " +
+         SrtTime(cue.end_90k - origin_90k, separator) + "\n" + Encode(cue.text, encoding) + "\n\n";
 }
 
 }  // namespace ttxdump

@@ -1,10 +1,10 @@
 #pragma once
-// Subtitle cues from the transmissions of a subtitle page, and the SRT file.
+// Subtitle cues from the transmissions of a subtitle page, made as the
+// stream goes, and their SRT or WebVTT text.
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "render/charsets.h"
 #include "ttxdump/decoder.h"
@@ -24,15 +24,29 @@ struct Cue {
 std::wstring SubtitleText(const Transmission& transmission, const render::CharTables& tables);
 
 // A cue for each run of transmissions showing the same text, from the first
-// of them to the next that changes it; the last cue ends at end_90k.
-// Transmissions without text end a cue and start none.
-std::vector<Cue> BuildCues(std::span<const Transmission> transmissions, std::int64_t end_90k,
-                           const render::CharTables& tables);
+// of them to the next that changes it. Transmissions without text end a cue
+// and start none.
+class CueBuilder {
+ public:
+  // The cue this transmission ends, if it ends one.
+  std::optional<Cue> Add(const Transmission& transmission, const render::CharTables& tables);
+  // The cue still open, ended at end_90k (the end of the stream).
+  std::optional<Cue> Finish(std::int64_t end_90k);
 
-// Numbered from 1, times counted from origin_90k, LF line ends.
-std::string FormatSrt(std::span<const Cue> cues, std::int64_t origin_90k, Encoding encoding);
+ private:
+  std::optional<Cue> m_open;
+};
 
-// "hh:mm:ss,mmm"; negative times read as 0.
-std::string SrtTime(std::int64_t ticks_90k);
+enum class SubtitleFormat { kSrt, kVtt };
+
+// What a file of the format starts with.
+std::string_view SubtitleFileHeader(SubtitleFormat format);
+
+// One cue numbered from 1, times counted from origin_90k, LF line ends.
+std::string FormatCue(const Cue& cue, std::size_t number, std::int64_t origin_90k, SubtitleFormat format,
+                      Encoding encoding);
+
+// "hh:mm:ss,mmm" (SRT) or "hh:mm:ss.mmm" (WebVTT); negative times read as 0.
+std::string SrtTime(std::int64_t ticks_90k, char separator = ',');
 
 }  // namespace ttxdump

@@ -1,0 +1,153 @@
+#include "ttxdump/pictures.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "ttxdump/page_bitmap.h"
+#include "ttxdump/shown_rows.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wconversion"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wcast-qual"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+#pragma GCC diagnostic ignored "-Wuseless-cast"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace ttxdump {
+namespace {
+
+constexpr int kHeaderCodedBytes = 8;
+
+std::string Label(PageSlot slot) { return std::to_string(slot.page) + "/" + std::to_string(slot.slot + 1); }
+std::string Anchor(PageSlot slot) { return "p" + std::to_string(slot.page) + "-" + std::to_string(slot.slot + 1); }
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return out;
+}
+
+std::string HtmlText(std::string_view utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+PagePainter::PagePainter(const teletext::Acquisition& acquisition, const render::CharTables& tables)
+    : m_acquisition(acquisition), m_font(render::DefaultTeletextFont()),
+      m_renderer(acquisition, tables, m_position, m_font), m_bitmap(CreatePageBitmap()) {}
+
+const ui::Bitmap& PagePainter::Paint(PageSlot slot) {
+  const DisplayPage page = CopyDisplayPage(m_acquisition, slot);
+  m_bitmap->SetSize(kPictureWidth, kPictureHeight);
+  m_bitmap->Canvas().SetFont(m_font);
+  std::copy(page.g2_marks.begin(), page.g2_marks.end(), m_renderer.G2Marks.begin());
+  m_renderer.LayoutPage(*m_bitmap, page.cells, Label(slot));
+  return *m_bitmap;
+}
+
+std::string EncodePng(const ui::Bitmap& bitmap) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  std::size_t at = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const ui::Rgb pixel = bitmap.Pixel(x, y);
+      rgb[at++] = pixel.red;
+      rgb[at++] = pixel.green;
+      rgb[at++] = pixel.blue;
+    }
+  }
+  std::string png;
+  stbi_write_png_to_func(&AppendBytes, &png, width, height, 3, rgb.data(), width * 3);
+  return png;
+}
+
+std::string PagePainter::Png(PageSlot slot) { return EncodePng(Paint(slot)); }
+
+std::string PagePng(const teletext::Acquisition& acquisition, PageSlot slot, const render::CharTables& tables) {
+  return PagePainter(acquisition, tables).Png(slot);
+}
+
+std::string HtmlDump(const teletext::Acquisition& acquisition, std::span<const PageSlot> slots,
+                     const render::CharTables& tables, std::string_view title) {
+  PagePainter painter(acquisition, tables);
+  std::map<int, PageSlot> first_slots;  // where a page number leads
+  for (const PageSlot& slot : slots) first_slots.emplace(slot.page, slot);
+
+  std::string out =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlText(title) +
+      "</title>\n<style>body{background:#222;color:#ddd;font-family:sans-serif}"
+      "nav a{color:#9cf;margin-right:.6em}section{margin:1.5em 0}h2{font-size:1em}"
+      "img{image-rendering:pixelated;width:" + std::to_string(kPictureWidth * 2) + "px}</style></head>\n<body>\n<h1>" +
+      HtmlText(title) + "</h1>\n<nav>";
+  for (const PageSlot& slot : slots) out += "<a href=\"#" + Anchor(slot) + "\">" + Label(slot) + "</a>\n";
+  out += "</nav>\n";
+
+  for (const PageSlot& slot : slots) {
+    const std::string png = painter.Png(slot);
+    const ShownRows rows = ShowRows(acquisition, CopyDisplayPage(acquisition, slot), tables);
+    // The picture is shown at twice its size; the map's coordinates follow.
+    const int cw = painter.cell_width() * 2, ch = painter.cell_height() * 2;
+    std::string areas, alt;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::u32string& row = rows[r];
+      const std::size_t offset = r == 0 ? kHeaderCodedBytes : 0;
+      alt += Utf8(row) + "\n";
+      for (std::size_t c = 0; c + 3 <= row.size(); ++c) {
+        const auto digit = [&](std::size_t i) { return i < row.size() && row[i] >= U'0' && row[i] <= U'9'; };
+        if (!digit(c) || !digit(c + 1) || !digit(c + 2) || digit(c + 3) || (c > 0 && digit(c - 1))) continue;
+        const int number = static_cast<int>((row[c] - U'0') * 100 + (row[c + 1] - U'0') * 10 + (row[c + 2] - U'0'));
+        const auto target = first_slots.find(number);
+        if (target == first_slots.end()) continue;
+        const int x = static_cast<int>(c + offset) * cw, y = static_cast<int>(r) * ch;
+        areas += "<area shape=\"rect\" coords=\"" + std::to_string(x) + "," + std::to_string(y) + "," +
+                 std::to_string(x + 3 * cw) + "," + std::to_string(y + ch) + "\" href=\"#" +
+                 Anchor(target->second) + "\" alt=\"" + std::to_string(number) + "\">";
+      }
+    }
+    out += "<section id=\"" + Anchor(slot) + "\"><h2>" + Label(slot) + "</h2>\n<map name=\"m" + Anchor(slot) +
+           "\">" + areas + "</map>\n<img usemap=\"#m" + Anchor(slot) + "\" width=\"" +
+           std::to_string(kPictureWidth * 2) + "\" height=\"" + std::to_string(kPictureHeight * 2) +
+           "\" alt=\"" + HtmlText(alt) + "\" src=\"data:image/png;base64," + Base64(png) + "\"></section>\n";
+  }
+  return out + "</body></html>\n";
+}
+
+}  // namespace ttxdump
