@@ -42,6 +42,8 @@ class ByteSource {
   // Up to size bytes into data, at least one unless the input has ended (0);
   // -1 on a read error. A pipe gives what it has rather than waiting to fill.
   virtual std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) = 0;
+  // After a read error: ": " and why, or nothing.
+  virtual std::string ErrorText() const { return {}; }
 };
 
 struct ReaderOptions {
@@ -143,8 +145,8 @@ class TransportStream {
   const std::vector<Service>& services() const { return m_reader->services(); }
   std::size_t file_size() const { return m_file_size; }
   std::size_t packet_count() const;
-  std::size_t skipped_bytes() const { return m_reader->skipped_bytes(); }
-  std::size_t truncated_bytes() const { return m_reader->truncated_bytes(); }
+  std::size_t skipped_bytes() const { return static_cast<std::size_t>(m_reader->skipped_bytes()); }
+  std::size_t truncated_bytes() const { return static_cast<std::size_t>(m_reader->truncated_bytes()); }
   bool from_tables() const { return m_reader->from_tables(); }
   InputFormat format() const { return m_reader->format(); }
   // For T42 input the packet count is of the payloads made from it, and

@@ -1,13 +1,17 @@
 #pragma once
 // Feeds one PID's payloads to a plug-in's filter callback from a thread of its
 // own, paced by the stream clock (or a multiple of it) or as fast as possible,
-// looping at the end or stopping there.
+// looping at the end or stopping there. The payloads are read as they are fed,
+// a chunk at a time, so a recording of any size plays.
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,11 +28,44 @@ struct FeedPace {
   bool once = false;
 };
 
+// One play of the stream: its payloads in order, a batch at a time.
+class PayloadSource {
+ public:
+  virtual ~PayloadSource() = default;
+  // Empty at the end; the spans hold until the next call.
+  virtual std::span<const TimedPayload> Next() = 0;
+  // Why the payloads ended early, if they did.
+  virtual std::string failure() const { return {}; }
+};
+
+// Opens the stream afresh for each play; null (with why) when it cannot.
+using PayloadOpener = std::function<std::unique_ptr<PayloadSource>(std::string& failure)>;
+
+// A file read with ReadFile: 64-bit offsets, whatever the C library does.
+class FileByteSource final : public ByteSource {
+ public:
+  // False (with why) when the file cannot be opened.
+  bool Open(const std::wstring& path, std::wstring& error);
+  std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) override;
+  std::string ErrorText() const override { return m_error; }
+  std::uint64_t size() const { return m_size; }
+
+ private:
+  UniqueKernelHandle m_file;
+  std::uint64_t m_size = 0;
+  std::string m_error;
+};
+
+// The PID's payloads of a capture file, read in chunks.
+PayloadOpener FilePayloads(std::wstring path, std::uint16_t pid, InputFormat format);
+// The PID's payloads of a stream held in memory.
+PayloadOpener MemoryPayloads(const TransportStream& stream, std::uint16_t pid);
+
 class Feeder {
  public:
   static constexpr std::size_t kMaxBatch = 16;  // payloads per callback
 
-  Feeder(std::vector<TimedPayload> payloads, FilterCallback callback, DWORD tag, FeedPace pace);
+  Feeder(PayloadOpener open, FilterCallback callback, DWORD tag, FeedPace pace);
   Feeder(const Feeder&) = delete;
   Feeder& operator=(const Feeder&) = delete;
   ~Feeder();
@@ -48,12 +85,14 @@ class Feeder {
   static DWORD WINAPI ThreadMain(void* self);
   void Run();
   bool StopRequested(DWORD wait_ms) const;
-  void Deliver(std::size_t first, std::size_t count, std::vector<unsigned char>& batch);
+  void Deliver(std::span<const TimedPayload> payloads);
+  void Fail(std::string why);
 
-  const std::vector<TimedPayload> m_payloads;
+  const PayloadOpener m_open;
   const FilterCallback m_callback;
   const DWORD m_tag;
   const FeedPace m_pace;
+  std::vector<unsigned char> m_batch;
   UniqueKernelHandle m_stop_event;
   UniqueKernelHandle m_thread;
   std::atomic<std::uint64_t> m_bytes_fed{0};

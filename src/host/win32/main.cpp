@@ -85,20 +85,28 @@ int Run(HINSTANCE instance, int show) {
     return 0;
   }
 
+  // The services and the format come from the stream's start; the feeder
+  // reads the rest as it plays.
   const std::wstring stream_path = Utf8ToWide(options.stream_path);
-  FileRead file = ReadWholeFile(stream_path);
-  if (!file.bytes) {
-    ReportError(g_quiet, file.error);
-    return 1;
+  StreamSummary summary_of_file;
+  {
+    FileByteSource file;
+    std::wstring open_error;
+    if (!file.Open(stream_path, open_error)) {
+      ReportError(g_quiet, open_error);
+      return 1;
+    }
+    StreamReader reader(file, {options.pid, std::nullopt});
+    const ReadError read = reader.Open();
+    if (read != ReadError::kNone) {
+      ReportError(g_quiet, stream_path + L": " + Utf8ToWide(Describe(read)) + Utf8ToWide(file.ErrorText()));
+      return 1;
+    }
+    summary_of_file = {reader.services(), reader.format(), reader.from_tables(), file.size()};
   }
-  TransportStream stream = TransportStream::Read(std::move(*file.bytes), options.pid);
-  if (stream.error() != ReadError::kNone) {
-    ReportError(g_quiet, stream_path + L": " + Utf8ToWide(Describe(stream.error())));
-    return 1;
-  }
-  if (options.channel >= stream.services().size()) {
+  if (options.channel >= summary_of_file.services.size()) {
     ReportError(g_quiet, L"--channel " + std::to_wstring(options.channel) + L": the stream has " +
-                             std::to_wstring(stream.services().size()) + L" service(s), from 0");
+                             std::to_wstring(summary_of_file.services.size()) + L" service(s), from 0");
     return 1;
   }
 
@@ -117,7 +125,7 @@ int Run(HINSTANCE instance, int show) {
     StartupInfo info;
     info.options = options;
     info.stream_path = stream_path;
-    info.stream = &stream;
+    info.file = std::move(summary_of_file);
     info.plugin = plugin.get();
     info.plugin_name = plugin->SendDllIdName();
     MainWindow window(std::move(info));

@@ -100,7 +100,7 @@ HMENU MainWindow::BuildMenuBar() {
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
 
   const HMENU channels = CreatePopupMenu();
-  const auto& services = m_info.stream->services();
+  const auto& services = Services();
   for (std::size_t i = 0; i < services.size() && kIdFirstChannel + i <= kIdLastChannel; ++i) {
     const std::wstring label = AnsiToWide(services[i].name) + L"\tPID " + Pid(services[i].teletext_pid);
     AppendMenuW(channels, MF_STRING, kIdFirstChannel + i, label.c_str());
@@ -129,7 +129,7 @@ HMENU MainWindow::BuildMenuBar() {
 }
 
 void MainWindow::Tune(std::size_t channel) {
-  const auto& services = m_info.stream->services();
+  const auto& services = Services();
   if (channel >= services.size()) return;
   m_channel = channel;
   CheckMenuRadioItem(GetMenu(m_window), kIdFirstChannel,
@@ -176,18 +176,16 @@ LRESULT MainWindow::OnStartFilter(LPARAM request_address) {
   StopFeeder();
   if (m_feeder) return 0;  // a later start came in while the old feeder stopped
 
-  auto payloads = m_info.stream->Payloads(filter.pid);
-  filter.packets = payloads.size();
+  PayloadOpener open = m_info.stream ? MemoryPayloads(*m_info.stream, filter.pid)
+                                     : FilePayloads(m_info.stream_path, filter.pid, m_info.file.format);
   if (callback == nullptr) {
     Note(L"start filter without a callback: nothing fed");
-    payloads.clear();
-  } else if (payloads.empty()) {
-    Note(L"no packets on PID " + Pid(filter.pid) + L" in this file: nothing fed");
+    open = nullptr;
   } else {
     Note({});
   }
   const FeedPace pace{m_info.options.fast, m_info.options.speed, m_info.options.once};
-  m_feeder = std::make_unique<Feeder>(std::move(payloads), callback, filter.running_id, pace);
+  m_feeder = std::make_unique<Feeder>(std::move(open), callback, filter.running_id, pace);
   filter.running = m_feeder->Start();
   if (!filter.running) {
     Note(L"cannot start the feeder thread: " + SystemMessage(GetLastError()));
@@ -240,24 +238,26 @@ void MainWindow::Close() {
 }
 
 std::wstring MainWindow::StatusText() const {
-  const TransportStream& stream = *m_info.stream;
   std::wstring text;
   text += L"Plug-in:\t" + AnsiToWide(m_info.plugin_name) + L"   " + m_info.plugin->path() +
           L"\r\n\tid " + Hex(static_cast<std::uint32_t>(kPluginId), 8) + L", On_Start wrote " +
           std::to_wstring(m_start_result) + (m_plugin_menu ? L"" : L", no EXTERN menu") + L"\r\n";
 
-  text += L"File:\t" + m_info.stream_path + L"\r\n\t" + Grouped(stream.file_size()) + L" bytes, " +
-          Grouped(stream.packet_count()) + L" packets";
-  if (stream.skipped_bytes()) text += L", " + Grouped(stream.skipped_bytes()) + L" bytes of junk skipped";
-  if (stream.truncated_bytes()) {
-    text += L", truncated: last " + Grouped(stream.truncated_bytes()) + L" bytes ignored";
+  text += L"File:\t" + m_info.stream_path + L"\r\n\t";
+  if (m_info.stream) {
+    const TransportStream& stream = *m_info.stream;
+    text += Grouped(stream.file_size()) + L" bytes in memory, " + Grouped(stream.packet_count()) + L" packets";
+  } else {
+    text += Grouped(m_info.file.file_size) + L" bytes, read as it plays";
   }
-  text += stream.format() == InputFormat::kT42 ? L", T42 packets as a bare teletext PID"
-          : stream.from_tables()                 ? L", services from PAT/PMT"
-                                                 : L", bare teletext PID";
+  const InputFormat format = m_info.stream ? m_info.stream->format() : m_info.file.format;
+  const bool from_tables = m_info.stream ? m_info.stream->from_tables() : m_info.file.from_tables;
+  text += format == InputFormat::kT42 ? L", T42 packets as a bare teletext PID"
+          : from_tables               ? L", services from PAT/PMT"
+                                      : L", bare teletext PID";
   text += L"\r\n";
 
-  const auto& services = stream.services();
+  const auto& services = Services();
   if (m_channel < services.size()) {
     const Service& service = services[m_channel];
     text += L"Channel:\t" + std::to_wstring(m_channel + 1) + L" of " + std::to_wstring(services.size()) +
@@ -273,8 +273,7 @@ std::wstring MainWindow::StatusText() const {
     const bool live = m_filter.running && m_feeder;
     text += std::wstring(live ? L"running" : L"stopped") + L", \"" + AnsiToWide(m_filter.name) +
             L"\" #" + std::to_wstring(m_filter.number) + L", PID " + Pid(m_filter.pid) +
-            L", RunningFilterId " + Hex(m_filter.running_id, 8) + L"\r\n\t" +
-            Grouped(m_filter.packets) + L" packets on the PID, fed " +
+            L", RunningFilterId " + Hex(m_filter.running_id, 8) + L"\r\n\tfed " +
             Grouped(live ? m_feeder->bytes_fed() : m_filter.bytes_fed) + L" bytes, " +
             std::to_wstring(PlayedLoops()) + L" loops, " +
             PaceText() + L"\r\n";
@@ -308,6 +307,10 @@ std::string MainWindow::Summary() const {
 }
 
 void MainWindow::Note(std::wstring text) { m_note = std::move(text); }
+
+const std::vector<Service>& MainWindow::Services() const {
+  return m_info.stream ? m_info.stream->services() : m_info.file.services;
+}
 
 void MainWindow::RefreshStatus() {
   if (m_window != nullptr && StatusText() != m_painted) InvalidateRect(m_window, nullptr, TRUE);

@@ -22,10 +22,19 @@ inline constexpr WPARAM kStartFilter = plugin::kFilterStartWParam;
 inline constexpr WPARAM kStopFilter = plugin::kFilterStopWParam;
 inline constexpr int kPluginId = 0x00010007;
 
+// What the host knows of a capture file from its start, before playing it.
+struct StreamSummary {
+  std::vector<Service> services;
+  InputFormat format = InputFormat::kTransportStream;
+  bool from_tables = false;
+  std::uint64_t file_size = 0;
+};
+
 struct StartupInfo {
   HostOptions options;
-  std::wstring stream_path;
-  TransportStream* stream = nullptr;
+  std::wstring stream_path;  // played in chunks as it is read, unless stream is given
+  StreamSummary file;
+  TransportStream* stream = nullptr;  // a stream held in memory instead
   Plugin* plugin = nullptr;
   std::string plugin_name;
 };
@@ -57,7 +66,6 @@ class MainWindow {
     std::uint16_t number = 0;
     std::string name;
     DWORD running_id = 0;
-    std::size_t packets = 0;
     std::uint64_t bytes_fed = 0;
     std::uint32_t loops = 0;
   };
@@ -75,6 +83,7 @@ class MainWindow {
   std::wstring PaceText() const;
   void Note(std::wstring text);
   void RefreshStatus();
+  const std::vector<Service>& Services() const;
 
   StartupInfo m_info;
   HWND m_window = nullptr;

@@ -36,39 +36,4 @@ void ReportError(bool quiet, std::wstring_view text) {
 
 void WriteStdout(std::string_view utf8) { WriteTo(STD_OUTPUT_HANDLE, utf8); }
 
-FileRead ReadWholeFile(const std::wstring& path) {
-  const HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) {
-    return {std::nullopt, L"cannot open " + path + L": " + SystemMessage(GetLastError())};
-  }
-  const UniqueKernelHandle file(raw);
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) {
-    return {std::nullopt, L"cannot read " + path + L": " + SystemMessage(GetLastError())};
-  }
-  // A 32-bit process holds the whole capture in memory.
-  if (size.QuadPart > std::numeric_limits<std::int32_t>::max()) {
-    return {std::nullopt, path + L": the file is too large to load"};
-  }
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-  } catch (const std::bad_alloc&) {
-    return {std::nullopt, path + L": not enough memory to load the file"};
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes.data() + done, want, &got, nullptr)) {
-      return {std::nullopt, L"cannot read " + path + L": " + SystemMessage(GetLastError())};
-    }
-    if (got == 0) break;  // the file shrank while being read
-    done += got;
-  }
-  bytes.resize(done);
-  return {std::move(bytes), {}};
-}
-
 }  // namespace host::win32

@@ -28,12 +28,6 @@ using ui::win32::WideToUtf8;
 void ReportError(bool quiet, std::wstring_view text);
 void WriteStdout(std::string_view utf8);
 
-struct FileRead {
-  std::optional<std::vector<std::uint8_t>> bytes;
-  std::wstring error;
-};
-FileRead ReadWholeFile(const std::wstring& path);
-
 inline constexpr wchar_t kAppTitle[] = L"MD-API stand-in host";
 
 }  // namespace host::win32
