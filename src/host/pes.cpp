@@ -47,8 +47,8 @@ std::int64_t PtsTimeline::Next(std::int64_t pts) {
     m_last_pts = m_unwrapped = m_last_time = pts;
     return pts;
   }
-  std::int64_t step = (pts - m_last_pts) % kPtsModulus;
-  if (step < 0) step += kPtsModulus;
+  // The step modulo 2^33, as a mask: PTS come once a packet.
+  std::int64_t step = (pts - m_last_pts) & (kPtsModulus - 1);
   if (step >= kPtsModulus / 2) step -= kPtsModulus;  // a step back, not a wrap
   m_last_pts = pts;
   m_unwrapped += step;
@@ -61,9 +61,11 @@ std::int64_t PtsTimeline::Next(std::int64_t pts) {
 PayloadClock::PayloadClock(std::optional<std::int64_t> first_pts)
     : m_nominal(!first_pts), m_time(first_pts.value_or(0)) {}
 
-std::int64_t PayloadClock::Next(const PacketView& packet) {
+std::int64_t PayloadClock::Next(std::span<const std::uint8_t, kPacketSize> packet) {
   if (m_nominal) return m_count++ * kNominalPacketTicks;
-  if (const auto pts = PacketPts(packet)) m_time = m_timeline.Next(*pts);
+  // Only a packet that begins a PES packet, without the error flag, brings one.
+  if ((packet[1] & 0xC0) != 0x40) return m_time;
+  if (const auto pts = PacketPts(ViewPacket(packet))) m_time = m_timeline.Next(*pts);
   return m_time;
 }
 

@@ -43,7 +43,7 @@ class PayloadClock {
 
   // first_pts: the PID's first PTS, found ahead; none for nominal times.
   explicit PayloadClock(std::optional<std::int64_t> first_pts);
-  std::int64_t Next(const PacketView& packet);
+  std::int64_t Next(std::span<const std::uint8_t, kPacketSize> packet);
 
  private:
   PtsTimeline m_timeline;

@@ -146,7 +146,7 @@ void StreamReader::TakePacket(std::size_t offset) {
   const std::uint8_t* at = m_buffer.data() + offset;
   if ((((at[1] & 0x1F) << 8) | at[2]) != m_pid) return;
   const std::span<const std::uint8_t, kPacketSize> packet(at, kPacketSize);
-  const std::int64_t time = m_clock->Next(ViewPacket(packet));
+  const std::int64_t time = m_clock->Next(packet);
   m_batch.push_back({packet.subspan<4, kPayloadSize>(), time});
 }
 
@@ -251,7 +251,7 @@ std::vector<TimedPayload> TransportStream::Payloads(std::uint16_t pid) const& {
   for (const std::size_t offset : reader.m_probe_packets) {
     const auto packet = Bytes(reader.m_buffer.data() + offset, kPacketSize).first<kPacketSize>();
     if (Read13(packet, 1) != pid) continue;
-    const std::int64_t time = clock.Next(ViewPacket(packet));
+    const std::int64_t time = clock.Next(packet);
     out.push_back({packet.subspan<4, kPayloadSize>(), time});
   }
   return out;

@@ -63,7 +63,8 @@ class StreamReader {
   // seconds) is taken as a bare PID; one whose PAT came waits this long for
   // a missing SDT.
   static constexpr std::size_t kProbePesStarts = 100;
-  static constexpr std::size_t kChunkSize = 1 << 20;
+  // Small enough to stay in the cache between the read and the decoding.
+  static constexpr std::size_t kChunkSize = 256 << 10;
 
   StreamReader(ByteSource& source, ReaderOptions options = {});
   StreamReader(const StreamReader&) = delete;

@@ -19,6 +19,26 @@ constexpr std::size_t kRowBytes = 40;
 constexpr std::array<std::string_view, 8> kLatinOptionLanguages = {
     "ENG", "DEU", "SWE", "ITA", "FRA", "POR", "CZE", ""};
 
+// Calls f(offset) for each teletext data unit of a payload, found as the
+// packet decoder finds them.
+template <typename F>
+void ForEachUnit(std::span<const std::uint8_t, host::kPayloadSize> payload, F&& f) {
+  std::size_t position = 0;
+  while (position + teletext::kDataUnitSize <= host::kPayloadSize) {
+    const std::uint8_t unit_id = payload[position];
+    const std::uint8_t unit_length = payload[position + 1];
+    if (unit_length == 0 || unit_id == teletext::kDataUnitStuffing) {
+      position += teletext::kDataUnitSize;
+      continue;
+    }
+    if ((unit_id == teletext::kDataUnitTeletext || unit_id == teletext::kDataUnitSubtitle) &&
+        unit_length == teletext::kDataUnitLength) {
+      f(position);
+    }
+    position += std::size_t{unit_length} + 2;
+  }
+}
+
 int NationalOption(unsigned c11_c14) {
   // C12 C13 C14 are bits 1..3 of the nibble; the option reads them C12 first.
   return static_cast<int>(((c11_c14 >> 1) & 1) << 2 | ((c11_c14 >> 2) & 1) << 1 | ((c11_c14 >> 3) & 1));
@@ -60,37 +80,50 @@ void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads) {
   if (m_payloads == 0) m_first_time = payloads.front().time_90k;
   m_last_time = payloads.back().time_90k;
   m_payloads += payloads.size();
-  for (const host::TimedPayload& payload : payloads) {
-    m_time = payload.time_90k;
-    if (m_following) {
-      FeedUnitByUnit(payload.bytes);
-    } else {
-      m_acquisition->OnFilterData(payload.bytes.data(), static_cast<std::int32_t>(host::kPayloadSize));
+  if (m_following) {
+    for (const host::TimedPayload& payload : payloads) {
+      m_time = payload.time_90k;
+      FeedFollowing(payload.bytes);
     }
+    return;
+  }
+  // Without a page to follow, times do not matter: the payloads go in
+  // batches, as a host hands them over.
+  for (std::size_t first = 0; first < payloads.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, payloads.size() - first);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(m_batch.data() + i * host::kPayloadSize, payloads[first + i].bytes.data(), host::kPayloadSize);
+    }
+    m_acquisition->OnFilterData(m_batch.data(), static_cast<std::int32_t>(count * host::kPayloadSize));
   }
 }
 
 // The store can be read only between two calls of the acquisition, and a
 // transmission must be read after the header that ends it is placed and
-// before the next packet lands: so each data unit goes in on its own, in a
-// block of stuffing, walked as the packet decoder walks a block.
-void StreamDecoder::FeedUnitByUnit(std::span<const std::uint8_t, host::kPayloadSize> payload) {
-  std::size_t position = 0;
-  while (position + teletext::kDataUnitSize <= host::kPayloadSize) {
-    const std::uint8_t unit_id = payload[position];
-    const std::uint8_t unit_length = payload[position + 1];
-    if (unit_length == 0 || unit_id == teletext::kDataUnitStuffing) {
-      position += teletext::kDataUnitSize;
-      continue;
-    }
-    if ((unit_id == teletext::kDataUnitTeletext || unit_id == teletext::kDataUnitSubtitle) &&
-        unit_length == teletext::kDataUnitLength) {
-      std::memcpy(m_unit_block.data(), payload.data() + position, teletext::kDataUnitSize);
-      m_acquisition->OnFilterData(m_unit_block.data(), static_cast<std::int32_t>(host::kPayloadSize));
-      if (!m_ended.empty()) ReadEnded();
-    }
-    position += std::size_t{unit_length} + 2;
+// before the next packet lands: so a payload with such a header goes in a
+// data unit at a time, each in a block of stuffing, walked as the packet
+// decoder walks a block.
+void StreamDecoder::FeedFollowing(std::span<const std::uint8_t, host::kPayloadSize> payload) {
+  // A header ends a transmission when its magazine has one open, or when
+  // one began earlier in the payload.
+  bool ends_one = false;
+  std::array<bool, teletext::kMagazines> header_seen{};
+  ForEachUnit(payload, [&](std::size_t at) {
+    const std::uint8_t a = teletext::DecodeHamming84Received(payload[at + 4]);
+    const std::uint8_t b = teletext::DecodeHamming84Received(payload[at + 5]);
+    if (((b << 1) | (a >> 3)) != 0) return;
+    if (m_open[a & 7].active || header_seen[a & 7]) ends_one = true;
+    header_seen[a & 7] = true;
+  });
+  if (!ends_one) {
+    m_acquisition->OnFilterData(payload.data(), static_cast<std::int32_t>(host::kPayloadSize));
+    return;
   }
+  ForEachUnit(payload, [&](std::size_t at) {
+    std::memcpy(m_unit_block.data(), payload.data() + at, teletext::kDataUnitSize);
+    m_acquisition->OnFilterData(m_unit_block.data(), static_cast<std::int32_t>(host::kPayloadSize));
+    if (!m_ended.empty()) ReadEnded();
+  });
 }
 
 void StreamDecoder::Finish() {
@@ -130,6 +163,17 @@ void StreamDecoder::OnHeader(const teletext::DecoderState& state) {
   ++m_headers;
   const int national_option = NationalOption(nibbles[kC11C14]);
   ++m_national_options[static_cast<std::size_t>(national_option)];
+  const int magazine = state.current_magazine == 0 ? 8 : state.current_magazine;
+  const int tens = nibbles[kTens];
+  const int units = nibbles[kUnits];
+  const bool time_filling = tens * 16 + units == kTimeFilling;
+  // Where the acquisition places the rows that follow: digits combine as
+  // decimal there, even above 9.
+  const int stored_page = magazine * 100 + tens * 10 + units;
+  const int slot = teletext::SubpageSlot(nibbles[kS1] + (nibbles[kS2C4] & 7) * 16);
+  if (!time_filling && stored_page <= teletext::kLastStoredPage && slot < teletext::kSubpageSlots) {
+    m_named_slots[SlotIndex(stored_page, slot)] = true;
+  }
   if (!m_following) return;
 
   // The next header of the magazine ends the page, in serial mode as in
@@ -138,16 +182,11 @@ void StreamDecoder::OnHeader(const teletext::DecoderState& state) {
   Open& open = m_open[state.current_magazine & 7];
   if (open.active) End(open);
 
-  const int magazine = state.current_magazine == 0 ? 8 : state.current_magazine;
-  const int tens = nibbles[kTens];
-  const int units = nibbles[kUnits];
-  if (tens * 16 + units == kTimeFilling || tens > 9 || units > 9) return;
-  const int page = magazine * 100 + tens * 10 + units;
-  if (page > teletext::kLastStoredPage) return;
+  if (time_filling || tens > 9 || units > 9) return;
+  const int page = stored_page;
+  if (page > teletext::kLastStoredPage || slot >= teletext::kSubpageSlots) return;
   Followed& followed = m_followed[page];
   if (!followed.wanted && !(m_subtitle_flagged && (nibbles[kS4C5C6] & kC6Subtitle))) return;
-  const int slot = teletext::SubpageSlot(nibbles[kS1] + (nibbles[kS2C4] & 7) * 16);
-  if (slot >= teletext::kSubpageSlots) return;
   followed.wanted = true;
   followed.seen = true;
   // The page store keeps the rows of earlier transmissions; a subtitle

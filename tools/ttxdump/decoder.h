@@ -61,6 +61,13 @@ class StreamDecoder final : private teletext::PacketObserver {
   std::int64_t last_time_90k() const { return m_last_time; }
   std::size_t headers() const { return m_headers; }
   std::uint64_t payloads() const { return m_payloads; }
+  // The page store's slots that headers named, by SlotIndex: the acquisition
+  // places rows only there.
+  const std::vector<bool>& named_slots() const { return m_named_slots; }
+  static std::size_t SlotIndex(int page, int slot) {
+    return static_cast<std::size_t>(page - teletext::kFirstPage) * teletext::kSubpageSlots +
+           static_cast<std::size_t>(slot);
+  }
 
   // The language code of the Latin national option most headers name
   // (C12..C14), or empty without headers.
@@ -84,7 +91,7 @@ class StreamDecoder final : private teletext::PacketObserver {
   void OnHeader(const teletext::DecoderState& state);
   void End(Open& open);
   void ReadEnded();
-  void FeedUnitByUnit(std::span<const std::uint8_t, host::kPayloadSize> payload);
+  void FeedFollowing(std::span<const std::uint8_t, host::kPayloadSize> payload);
 
   std::unique_ptr<teletext::Acquisition> m_acquisition;
   std::array<std::size_t, 8> m_national_options{};
@@ -94,6 +101,8 @@ class StreamDecoder final : private teletext::PacketObserver {
   std::int64_t m_first_time = 0;
   std::int64_t m_last_time = 0;
 
+  std::vector<bool> m_named_slots =
+      std::vector<bool>(static_cast<std::size_t>(teletext::kPageCount) * teletext::kSubpageSlots);
   bool m_following = false;
   bool m_subtitle_flagged = false;
   TransmissionFunction m_on_transmission;
@@ -102,6 +111,8 @@ class StreamDecoder final : private teletext::PacketObserver {
   // Ended, to be read once the store has taken the header that ended them.
   std::vector<Open> m_ended;
   std::array<std::uint8_t, host::kPayloadSize> m_unit_block{};  // one unit, then stuffing
+  static constexpr std::size_t kBatch = 16;
+  std::array<std::uint8_t, kBatch * host::kPayloadSize> m_batch{};
 };
 
 }  // namespace ttxdump

@@ -232,13 +232,15 @@ class MemorySource final : public host::ByteSource {
 
 }  // namespace
 
-std::vector<PageSlot> StoredSlots(const teletext::Acquisition& acquisition, int page) {
+std::vector<PageSlot> StoredSlots(const teletext::Acquisition& acquisition, int page,
+                                  const std::vector<bool>* named) {
   std::vector<PageSlot> slots;
   std::array<std::uint8_t, teletext::kSlotSize> copy{};
   const int first = page != 0 ? page : teletext::kFirstPage;
   const int last = page != 0 ? page : teletext::kLastStoredPage;
   for (int p = first; p <= last; ++p) {
     for (int s = 0; s < teletext::kSubpageSlots; ++s) {
+      if (named != nullptr && !(*named)[StreamDecoder::SlotIndex(p, s)]) continue;
       acquisition.CopyPageSlot(p, s, copy);
       // A received row is never all zeros: every byte has odd parity.
       if (std::any_of(copy.begin(), copy.begin() + kRowBytes, [](std::uint8_t b) { return b != 0; })) {
@@ -328,7 +330,7 @@ int DumpStream(const Options& options, host::ByteSource& source, std::string_vie
   const render::CharTables& page_tables = tables.Get(language);
   const Encoding encoding = options.ansi ? Encoding::kAnsi : Encoding::kUtf8;
 
-  const auto slots = StoredSlots(decoder.acquisition(), options.page.value_or(0));
+  const auto slots = StoredSlots(decoder.acquisition(), options.page.value_or(0), &decoder.named_slots());
   if (slots.empty()) {
     return fail(options.page ? "page " + std::to_string(*options.page) + " is not in the stream"
                              : "no pages stored");

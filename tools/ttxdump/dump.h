@@ -25,8 +25,10 @@ struct PageSlot {
 };
 
 // The slots that received anything, pages ascending, then slots; only page's
-// when one is given.
-std::vector<PageSlot> StoredSlots(const teletext::Acquisition& acquisition, int page = 0);
+// when one is given. named: the slots headers named (see StreamDecoder),
+// the only ones that can hold anything; without it all are looked at.
+std::vector<PageSlot> StoredSlots(const teletext::Acquisition& acquisition, int page = 0,
+                                  const std::vector<bool>* named = nullptr);
 
 // The page as the viewer draws it, fresh from the store: the slot, the
 // latest header clock over the last eight characters of row 0, and the G2

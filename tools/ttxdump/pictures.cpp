@@ -1,6 +1,7 @@
 #include "ttxdump/pictures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -32,7 +33,11 @@ namespace {
 constexpr int kHeaderCodedBytes = 8;
 
 std::string Label(PageSlot slot) { return std::to_string(slot.page) + "/" + std::to_string(slot.slot + 1); }
-std::string Anchor(PageSlot slot) { return "p" + std::to_string(slot.page) + "-" + std::to_string(slot.slot + 1); }
+std::string Anchor(PageSlot slot) {
+  char anchor[24];
+  std::snprintf(anchor, sizeof anchor, "p%d-%d", slot.page, slot.slot + 1);
+  return anchor;
+}
 
 std::string Base64(std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
