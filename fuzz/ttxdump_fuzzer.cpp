@@ -29,6 +29,8 @@ const std::vector<ttxdump::Options>& CommandLines() {
       Parsed({"--page", "152", "--ansi", "--language", "ARA"}),
       Parsed({"--pid", "0x101", "--page", "101"}),
       Parsed({"--t42", "--page", "100", "--language", "RUS"}),
+      Parsed({"--format", "json", "--page", "502"}),
+      Parsed({"--vtt"}),
   };
   return lines;
 }

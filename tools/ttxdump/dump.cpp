@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "render/enhancements.h"
@@ -319,6 +320,10 @@ int DumpStream(const Options& options, host::ByteSource& source, std::string_vie
     if (progress) progress(reader.bytes_read(), input_size);
   }
   if (reader.read_failed()) return fail("cannot read " + name + source.ErrorText());
+  if (const std::uint64_t cut = reader.truncated_bytes(); cut > 0) {
+    errors += "ttxdump: " + name + ": truncated, the last " + std::to_string(cut) +
+              " bytes are not a whole packet and were left out\n";
+  }
   decoder.Finish();
   if (decoder.payloads() == 0) return fail(name + ": no packets on PID " + PidText(pid));
   if (decoder.headers() == 0) return fail(name + ": no teletext page headers on PID " + PidText(pid));
@@ -349,7 +354,10 @@ int DumpStream(const Options& options, host::ByteSource& source, std::string_vie
       if (!append("", JsonDump(decoder.acquisition(), slots, page_tables, language))) return 1;
       break;
     case Format::kHtml:
-      if (!append("", HtmlDump(decoder.acquisition(), slots, page_tables, name))) return 1;
+      if (!append("", HtmlDump(decoder.acquisition(), slots, page_tables,
+                               std::filesystem::path(name).filename().string()))) {
+        return 1;
+      }
       break;
     case Format::kPng:
       for (const PageSlot& slot : slots) {

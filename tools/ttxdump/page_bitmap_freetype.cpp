@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -47,8 +49,26 @@ class FreeTypeCanvas final : public ui::Canvas {
   void StrokeAndFillPath() override {}
 
  private:
-  FT_Face Face();  // the font's face at its size
+  // A glyph as FreeType rendered it, kept: hinting runs the font's programs,
+  // far dearer than drawing the pixels again.
+  struct Glyph {
+    int advance = 0, left = 0, top = 0, width = 0, rows = 0;
+    std::vector<std::uint8_t> coverage;
+  };
+  struct Metrics {
+    int ascender = 0, descender = 0;
+  };
+  using SizeKey = std::tuple<int, int>;  // face, pixels
+
+  SizeKey Size() const;
+  FT_Face Face(const SizeKey& size);  // set to that size
+  const Metrics& MetricsOf(const SizeKey& size);
+  const Glyph& GlyphOf(const SizeKey& size, char16_t c);
   void Output(int x, int y, std::u16string_view text, const ui::Rgb* paper);
+
+  std::map<SizeKey, Metrics> m_metrics;
+  std::map<std::tuple<int, int, char16_t>, Glyph> m_glyphs;
+  SizeKey m_face_size{-1, 0};
 
   FreeTypeBitmap& m_bitmap;
   FT_Library m_library = nullptr;
@@ -122,22 +142,56 @@ void FreeTypeCanvas::FillRect(const ui::Rect& rect, ui::Rgb color) {
   }
 }
 
-FT_Face FreeTypeCanvas::Face() {
-  FT_Face face = m_faces[m_font.style.bold ? 1 : 0];
+FreeTypeCanvas::SizeKey FreeTypeCanvas::Size() const {
   // A size in points is taken at 96 dots per inch, as the screen has it.
   const int pixels = m_font.size > 0 ? (m_font.size * kDotsPerInch + 71) / 72 : std::max(m_font.height, 1);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+  return {m_font.style.bold ? 1 : 0, pixels};
+}
+
+FT_Face FreeTypeCanvas::Face(const SizeKey& size) {
+  FT_Face face = m_faces[static_cast<std::size_t>(std::get<0>(size))];
+  if (m_face_size != size) {
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::get<1>(size)));
+    m_face_size = size;
+  }
   return face;
 }
 
-ui::Extent FreeTypeCanvas::TextExtent(std::u16string_view text) {
-  FT_Face face = Face();
-  int width = 0;
-  for (const char16_t c : text) {
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<int>(face->glyph->advance.x >> 6);
+const FreeTypeCanvas::Metrics& FreeTypeCanvas::MetricsOf(const SizeKey& size) {
+  const auto known = m_metrics.find(size);
+  if (known != m_metrics.end()) return known->second;
+  const auto& metrics = Face(size)->size->metrics;
+  return m_metrics[size] = {static_cast<int>(metrics.ascender >> 6), static_cast<int>(metrics.descender >> 6)};
+}
+
+const FreeTypeCanvas::Glyph& FreeTypeCanvas::GlyphOf(const SizeKey& size, char16_t c) {
+  const auto key = std::make_tuple(std::get<0>(size), std::get<1>(size), c);
+  const auto known = m_glyphs.find(key);
+  if (known != m_glyphs.end()) return known->second;
+  Glyph& glyph = m_glyphs[key];
+  FT_Face face = Face(size);
+  if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) return glyph;
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.advance = static_cast<int>(slot->advance.x >> 6);
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = static_cast<int>(bitmap.width);
+  glyph.rows = static_cast<int>(bitmap.rows);
+  glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows));
+  for (int row = 0; row < glyph.rows; ++row) {
+    std::copy_n(bitmap.buffer + row * bitmap.pitch, glyph.width,
+                glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row * glyph.width));
   }
-  const auto& metrics = face->size->metrics;
-  return {width, static_cast<int>((metrics.ascender - metrics.descender) >> 6)};
+  return glyph;
+}
+
+ui::Extent FreeTypeCanvas::TextExtent(std::u16string_view text) {
+  const SizeKey size = Size();
+  int width = 0;
+  for (const char16_t c : text) width += GlyphOf(size, c).advance;
+  const Metrics& metrics = MetricsOf(size);
+  return {width, metrics.ascender - metrics.descender};
 }
 
 void FreeTypeCanvas::Output(int x, int y, std::u16string_view text, const ui::Rgb* paper) {
@@ -147,21 +201,19 @@ void FreeTypeCanvas::Output(int x, int y, std::u16string_view text, const ui::Rg
     FillRect({x, y, x + extent.width, y + extent.height}, *paper);
     m_brush = brush;
   }
-  FT_Face face = Face();
-  const int baseline = y + static_cast<int>(face->size->metrics.ascender >> 6);
+  const SizeKey size = Size();
+  const int baseline = y + MetricsOf(size).ascender;
   const ui::Rgb ink = m_font.color;
   int pen = x;
   for (const char16_t c : text) {
-    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-    const FT_GlyphSlot glyph = face->glyph;
-    const FT_Bitmap& coverage = glyph->bitmap;
-    for (unsigned row = 0; row < coverage.rows; ++row) {
-      const int py = baseline - glyph->bitmap_top + static_cast<int>(row);
+    const Glyph& glyph = GlyphOf(size, c);
+    for (int row = 0; row < glyph.rows; ++row) {
+      const int py = baseline - glyph.top + row;
       if (py < 0 || py >= m_bitmap.Height()) continue;
-      for (unsigned column = 0; column < coverage.width; ++column) {
-        const int px = pen + glyph->bitmap_left + static_cast<int>(column);
+      for (int column = 0; column < glyph.width; ++column) {
+        const int px = pen + glyph.left + column;
         if (px < 0 || px >= m_bitmap.Width()) continue;
-        const unsigned alpha = coverage.buffer[row * static_cast<unsigned>(coverage.pitch) + column];
+        const unsigned alpha = glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)];
         if (alpha == 0) continue;
         ui::Rgb& pixel = m_bitmap.At(px, py);
         const auto mix = [alpha](std::uint8_t under, std::uint8_t over) {
@@ -170,7 +222,7 @@ void FreeTypeCanvas::Output(int x, int y, std::u16string_view text, const ui::Rg
         pixel = {mix(pixel.red, ink.red), mix(pixel.green, ink.green), mix(pixel.blue, ink.blue)};
       }
     }
-    pen += static_cast<int>(glyph->advance.x >> 6);
+    pen += glyph.advance;
   }
 }
 

@@ -100,6 +100,9 @@ std::string EncodePng(const ui::Bitmap& bitmap) {
     }
   }
   std::string png;
+  // Pages are flat colours: a light effort packs them nearly as well, and
+  // many times faster.
+  stbi_write_png_compression_level = 3;
   stbi_write_png_to_func(&AppendBytes, &png, width, height, 3, rgb.data(), width * 3);
   return png;
 }
