@@ -80,22 +80,44 @@ void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads) {
   if (m_payloads == 0) m_first_time = payloads.front().time_90k;
   m_last_time = payloads.back().time_90k;
   m_payloads += payloads.size();
-  if (m_following) {
-    for (const host::TimedPayload& payload : payloads) {
-      m_time = payload.time_90k;
-      FeedFollowing(payload.bytes);
+  // Payloads go to the core in batches, as a host hands them over; with a
+  // page to follow, one with a header goes alone, so that the header gets
+  // its payload's time and the store can be read around it.
+  std::size_t batched = 0;
+  const auto flush = [&] {
+    if (batched > 0) m_acquisition->OnFilterData(m_batch.data(), static_cast<std::int32_t>(batched * host::kPayloadSize));
+    batched = 0;
+  };
+  for (const host::TimedPayload& payload : payloads) {
+    if (m_following) {
+      const Headers headers = HeadersIn(payload.bytes);
+      if (headers.any) {
+        flush();
+        m_time = payload.time_90k;
+        FeedAlone(payload.bytes, headers.ends_one);
+        continue;
+      }
     }
-    return;
+    std::memcpy(m_batch.data() + batched * host::kPayloadSize, payload.bytes.data(), host::kPayloadSize);
+    if (++batched == kBatch) flush();
   }
-  // Without a page to follow, times do not matter: the payloads go in
-  // batches, as a host hands them over.
-  for (std::size_t first = 0; first < payloads.size(); first += kBatch) {
-    const std::size_t count = std::min(kBatch, payloads.size() - first);
-    for (std::size_t i = 0; i < count; ++i) {
-      std::memcpy(m_batch.data() + i * host::kPayloadSize, payloads[first + i].bytes.data(), host::kPayloadSize);
-    }
-    m_acquisition->OnFilterData(m_batch.data(), static_cast<std::int32_t>(count * host::kPayloadSize));
-  }
+  flush();
+}
+
+StreamDecoder::Headers StreamDecoder::HeadersIn(std::span<const std::uint8_t, host::kPayloadSize> payload) const {
+  // A header ends a transmission when its magazine has one open, or when
+  // one began earlier in the payload.
+  Headers headers;
+  std::array<bool, teletext::kMagazines> header_seen{};
+  ForEachUnit(payload, [&](std::size_t at) {
+    const std::uint8_t a = teletext::DecodeHamming84Received(payload[at + 4]);
+    const std::uint8_t b = teletext::DecodeHamming84Received(payload[at + 5]);
+    if (((b << 1) | (a >> 3)) != 0) return;
+    headers.any = true;
+    if (m_open[a & 7].active || header_seen[a & 7]) headers.ends_one = true;
+    header_seen[a & 7] = true;
+  });
+  return headers;
 }
 
 // The store can be read only between two calls of the acquisition, and a
@@ -103,18 +125,7 @@ void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads) {
 // before the next packet lands: so a payload with such a header goes in a
 // data unit at a time, each in a block of stuffing, walked as the packet
 // decoder walks a block.
-void StreamDecoder::FeedFollowing(std::span<const std::uint8_t, host::kPayloadSize> payload) {
-  // A header ends a transmission when its magazine has one open, or when
-  // one began earlier in the payload.
-  bool ends_one = false;
-  std::array<bool, teletext::kMagazines> header_seen{};
-  ForEachUnit(payload, [&](std::size_t at) {
-    const std::uint8_t a = teletext::DecodeHamming84Received(payload[at + 4]);
-    const std::uint8_t b = teletext::DecodeHamming84Received(payload[at + 5]);
-    if (((b << 1) | (a >> 3)) != 0) return;
-    if (m_open[a & 7].active || header_seen[a & 7]) ends_one = true;
-    header_seen[a & 7] = true;
-  });
+void StreamDecoder::FeedAlone(std::span<const std::uint8_t, host::kPayloadSize> payload, bool ends_one) {
   if (!ends_one) {
     m_acquisition->OnFilterData(payload.data(), static_cast<std::int32_t>(host::kPayloadSize));
     return;

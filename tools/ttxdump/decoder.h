@@ -91,7 +91,12 @@ class StreamDecoder final : private teletext::PacketObserver {
   void OnHeader(const teletext::DecoderState& state);
   void End(Open& open);
   void ReadEnded();
-  void FeedFollowing(std::span<const std::uint8_t, host::kPayloadSize> payload);
+  struct Headers {
+    bool any = false;
+    bool ends_one = false;
+  };
+  Headers HeadersIn(std::span<const std::uint8_t, host::kPayloadSize> payload) const;
+  void FeedAlone(std::span<const std::uint8_t, host::kPayloadSize> payload, bool ends_one);
 
   std::unique_ptr<teletext::Acquisition> m_acquisition;
   std::array<std::size_t, 8> m_national_options{};
