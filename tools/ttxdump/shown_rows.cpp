@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/enhancements.h"
+#include "render/page_text.h"
 
 namespace ttxdump {
 namespace {
@@ -52,8 +53,7 @@ ShownRows ShowRows(const teletext::Acquisition& acquisition, const DisplayPage& 
       } else if (renderer.Attributes.Mosaic) {
         if (code < 0x40 || code >= 0x60) shown = SextantCharacter(code);
       } else {
-        const bool g2 = page.g2_marks[cell] == render::kG2Mark;
-        shown = static_cast<char32_t>((g2 ? tables.G2Map : tables.G0Map)[code - render::kFirstCharCode]);
+        shown = render::CellCharacter(code, page.g2_marks[cell], tables);
       }
       if (row > 0 || column >= kHeaderCodedBytes) text += shown;
     }
