@@ -35,6 +35,11 @@ std::wstring SubtitleText(const Transmission& transmission, const render::CharTa
 }
 
 std::optional<Cue> CueBuilder::Add(const Transmission& transmission, const render::CharTables& tables) {
+  if (m_last && m_last->rows == transmission.rows && m_last->triplets == transmission.triplets &&
+      m_last->national_option == transmission.national_option) {
+    return std::nullopt;
+  }
+  m_last = transmission;
   std::wstring text = SubtitleText(transmission, tables);
   if (m_open && text == m_open->text) return std::nullopt;  // a repeat
   std::optional<Cue> ended;

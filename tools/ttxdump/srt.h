@@ -35,6 +35,9 @@ class CueBuilder {
 
  private:
   std::optional<Cue> m_open;
+  // The rows and triplets of the last transmission: a page sent again as it
+  // was shows the same text, without working it out again.
+  std::optional<Transmission> m_last;
 };
 
 enum class SubtitleFormat { kSrt, kVtt };
