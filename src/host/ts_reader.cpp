@@ -157,9 +157,9 @@ void StreamReader::Compact() {
   const std::size_t capacity = kChunkSize + PacketSync::kLookahead + kT42PacketSize * kT42PacketsPerPayload;
   if (m_buffer.size() != capacity) {
     std::vector<std::uint8_t> chunk(std::max(capacity, left));
-    std::memcpy(chunk.data(), m_buffer.data() + m_done, left);
+    if (left > 0) std::memcpy(chunk.data(), m_buffer.data() + m_done, left);
     m_buffer = std::move(chunk);
-  } else if (m_done > 0) {
+  } else if (m_done > 0 && left > 0) {
     std::memmove(m_buffer.data(), m_buffer.data() + m_done, left);
   }
   m_size = left;

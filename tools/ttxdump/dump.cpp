@@ -220,7 +220,7 @@ class MemorySource final : public host::ByteSource {
       : m_bytes(std::move(bytes)), m_read_size(std::max<std::size_t>(read_size, 1)) {}
   std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) override {
     const std::size_t n = std::min({size, m_read_size, m_bytes.size() - m_at});
-    std::memcpy(data, m_bytes.data() + m_at, n);
+    if (n > 0) std::memcpy(data, m_bytes.data() + m_at, n);
     m_at += n;
     return static_cast<std::ptrdiff_t>(n);
   }
