@@ -6,6 +6,30 @@
 
 #include "host/ts_reader.h"
 
+namespace {
+
+// The same bytes in pieces of a size the input picks, as a pipe gives them.
+class Pieces final : public host::ByteSource {
+ public:
+  Pieces(const uint8_t* data, size_t size, size_t piece) : m_data(data), m_size(size), m_piece(piece) {}
+  std::ptrdiff_t Read(std::uint8_t* into, std::size_t size) override {
+    size_t n = m_size - m_at;
+    if (n > size) n = size;
+    if (n > m_piece) n = m_piece;
+    for (size_t i = 0; i < n; ++i) into[i] = m_data[m_at + i];
+    m_at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_piece;
+  size_t m_at = 0;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto stream = host::TransportStream::Read(std::vector<uint8_t>(data, data + size));
   for (const host::Service& service : stream.services()) {
@@ -18,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto forced = host::TransportStream::Read(std::vector<uint8_t>(data, data + size),
                                                     static_cast<uint16_t>((data[0] << 8 | data[1]) & 0x1FFF));
     (void)forced.Payloads(static_cast<uint16_t>((data[0] << 8 | data[1]) & 0x1FFF));
+  }
+  if (size > 1) {
+    Pieces source(data, size, 1 + data[size - 1] % 200);
+    host::StreamReader reader(source);
+    if (reader.Open() == host::ReadError::kNone) {
+      reader.Select(reader.services().front().teletext_pid);
+      volatile uint8_t sink = 0;
+      for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) sink = sink ^ batch.back().bytes[183];
+    }
   }
   return 0;
 }

@@ -71,6 +71,10 @@ std::optional<std::int64_t> StreamReader::FirstPts(std::uint16_t pid) const {
 bool StreamReader::ProbeDone() {
   if (m_at_end || m_size >= kProbeLimit) return true;
   if (m_probe_packets.empty()) return false;  // junk so far, or T42
+  // The tables are read again each time the probe has doubled, so a source
+  // that gives a few bytes a read costs no more than one that fills it.
+  if (m_size < std::max(kFirstProbeRead, 2 * m_scanned_size)) return false;
+  m_scanned_size = m_size;
   if (m_options.forced_pid) return FirstPts(*m_options.forced_pid).has_value();
   const Bytes probe(m_buffer.data(), m_size);
   m_tables = ScanServiceTables(probe, m_probe_packets);

@@ -545,5 +545,78 @@ TEST(TsReader, ReadsT42AsABarePidOfDataUnits) {
   EXPECT_EQ(TransportStream::Read(zeros, std::nullopt, InputFormat::kT42).format(), InputFormat::kT42);
 }
 
+// Bytes handed over a few at a time, as a pipe may: any piece ends anywhere,
+// in a packet, in junk, in the sync run being judged.
+class PiecesSource final : public ByteSource {
+ public:
+  PiecesSource(const Bytes& bytes, std::size_t piece) : m_bytes(bytes), m_piece(piece) {}
+  std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) override {
+    const std::size_t n = std::min({size, m_piece, m_bytes.size() - m_at});
+    if (n > 0) std::memcpy(data, m_bytes.data() + m_at, n);
+    m_at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  const Bytes& m_bytes;
+  std::size_t m_piece;
+  std::size_t m_at = 0;
+};
+
+// Read in chunks, whatever the pieces, a stream gives what the same bytes
+// give in memory: the services, every payload with its time, the junk and
+// the cut-off end counted alike; also over more than one chunk.
+TEST(TsReader, StreamingGivesWhatTheWholeFileGives) {
+  const Bytes ard = LoadSample("ard-de-pid.ts");
+  const Bytes arte = LoadSample("arte-fr.ts");
+  Bytes junk(150);
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = i % 47 == 0 ? 0x47 : static_cast<std::uint8_t>(i);
+  Bytes damaged(ard.begin(), ard.begin() + 188 * 300 + 5);  // a torn packet, then junk
+  damaged.insert(damaged.end(), junk.begin(), junk.end());
+  damaged.insert(damaged.end(), ard.begin() + 188 * 301, ard.begin() + 188 * 600 - 77);
+  Bytes long_arte;  // several chunks of the reader
+  for (int i = 0; i < 4; ++i) long_arte.insert(long_arte.end(), arte.begin(), arte.end());
+  Bytes t42 = t42::Packets(41);
+  t42.insert(t42.end(), 10, 0x15);
+
+  struct Case {
+    const char* what;
+    const Bytes* file;
+    std::optional<InputFormat> format;
+  };
+  for (const Case& c : {Case{"damaged bare PID", &damaged, std::nullopt}, Case{"arte four times", &long_arte, std::nullopt},
+                        Case{"T42 with a partial packet", &t42, InputFormat::kT42}}) {
+    SCOPED_TRACE(c.what);
+    const TransportStream whole = TransportStream::Read(*c.file, std::nullopt, c.format);
+    ASSERT_EQ(whole.error(), ReadError::kNone);
+    const std::uint16_t pid = whole.services().front().teletext_pid;
+    const auto expected = whole.Payloads(pid);
+    for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{187}, std::size_t{1}}) {
+      if (piece == 1 && c.file->size() > 200'000) continue;  // a byte at a time: the small files only
+      SCOPED_TRACE(piece);
+      PiecesSource source(*c.file, piece);
+      StreamReader reader(source, {std::nullopt, c.format});
+      ASSERT_EQ(reader.Open(), ReadError::kNone);
+      ASSERT_EQ(reader.services().size(), whole.services().size());
+      EXPECT_EQ(reader.services().front().name, whole.services().front().name);
+      EXPECT_EQ(reader.format(), whole.format());
+      reader.Select(pid);
+      std::size_t n = 0;
+      for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
+        for (const TimedPayload& payload : batch) {
+          ASSERT_LT(n, expected.size());
+          ASSERT_EQ(std::memcmp(payload.bytes.data(), expected[n].bytes.data(), kPayloadSize), 0) << n;
+          ASSERT_EQ(payload.time_90k, expected[n].time_90k) << n;
+          ++n;
+        }
+      }
+      EXPECT_EQ(n, expected.size());
+      EXPECT_EQ(reader.skipped_bytes(), whole.skipped_bytes());
+      EXPECT_EQ(reader.truncated_bytes(), whole.truncated_bytes());
+      EXPECT_FALSE(reader.read_failed());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host
