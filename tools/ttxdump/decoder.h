@@ -1,8 +1,8 @@
 #pragma once
 // Runs a PID's payloads through the plug-in's own acquisition, and watches
 // the packets on the way: which national option the page headers name, and
-// each transmission of the pages whose subtitles are wanted, read back from
-// the store when it ends.
+// each transmission of the pages whose subtitles are wanted, as the store
+// holds it when the acquisition ends it.
 
 #include <array>
 #include <cstddef>
@@ -23,7 +23,8 @@ inline constexpr int kFirstSubtitleRow = 20;
 inline constexpr int kNoNationalOption = 7;
 
 // One transmission of a followed page, from its header to the header that
-// ends it, as the store holds the page then.
+// ends it, as the store holds the page then: the acquisition has applied the
+// erase flag, so the rows are what the broadcaster last sent.
 struct Transmission {
   int page = 0;
   std::int64_t time_90k = 0;  // of the header
@@ -74,29 +75,22 @@ class StreamDecoder final : private teletext::PacketObserver {
   std::string_view HeaderLanguage() const;
 
  private:
-  struct Open {
-    bool active = false;
-    Transmission transmission;
-    int slot = 0;
-    std::uint16_t designations = 0;  // X/26 received in it
-    std::uint8_t erased_rows = 0;    // at its end
+  // What a header said that its transmission needs when it ends.
+  struct HeaderInfo {
+    std::int64_t time_90k = 0;
+    int national_option = kNoNationalOption;
+    bool subtitle = false;  // C6
   };
   struct Followed {
     bool wanted = false;
     bool seen = false;
-    std::uint8_t erased_rows = 0;  // rows 20..23 cleared by an erase and not sent since
   };
 
   void AssemblePacket(const teletext::DecoderState& state) override;
+  void TransmissionEnded(int page, int slot, std::span<const std::uint8_t, 25 * teletext::kRowSize> rows,
+                         std::span<const std::uint8_t, teletext::kEnhancementSlotSize> triplets) override;
   void OnHeader(const teletext::DecoderState& state);
-  void End(Open& open);
-  void ReadEnded();
-  struct Headers {
-    bool any = false;
-    bool ends_one = false;
-  };
-  Headers HeadersIn(std::span<const std::uint8_t, host::kPayloadSize> payload) const;
-  void FeedAlone(std::span<const std::uint8_t, host::kPayloadSize> payload, bool ends_one);
+  static bool HasHeader(std::span<const std::uint8_t, host::kPayloadSize> payload);
 
   std::unique_ptr<teletext::Acquisition> m_acquisition;
   std::array<std::size_t, 8> m_national_options{};
@@ -112,10 +106,12 @@ class StreamDecoder final : private teletext::PacketObserver {
   bool m_subtitle_flagged = false;
   TransmissionFunction m_on_transmission;
   std::array<Followed, teletext::kLastStoredPage + 1> m_followed{};
-  std::array<Open, teletext::kMagazines> m_open{};  // index = magazine & 7
-  // Ended, to be read once the store has taken the header that ended them.
-  std::vector<Open> m_ended;
-  std::array<std::uint8_t, host::kPayloadSize> m_unit_block{};  // one unit, then stuffing
+  // The latest header of each magazine (index = magazine & 7); a header is
+  // seen here before the acquisition ends the transmission of the header
+  // before it, which is kept for that moment.
+  std::array<HeaderInfo, teletext::kMagazines> m_latest{};
+  HeaderInfo m_ended_by_latest;
+  std::size_t m_latest_magazine = teletext::kMagazines;  // none
   static constexpr std::size_t kBatch = 16;
   std::array<std::uint8_t, kBatch * host::kPayloadSize> m_batch{};
 };
