@@ -278,21 +278,23 @@ struct ToolRun {
   std::string out, err;
 };
 
-ToolRun RunTool(const std::string& args, const std::string& stdin_file = {}) {
-  const std::string dir = ::testing::TempDir();
-  const std::string command = std::string(TTXDUMP_PATH) + " " + args + (stdin_file.empty() ? "" : " <" + stdin_file) +
-                              " >" + dir + "formats.out 2>" + dir + "formats.err";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Text(ReadFile(dir + "formats.out")),
-          Text(ReadFile(dir + "formats.err"))};
+// The test's own files: ctest runs the tests side by side.
+std::string TestFile(const std::string& name) {
+  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + name;
+}
+
+ToolRun RunTool(const std::string& args) {
+  const std::string out = TestFile("out"), err = TestFile("err");
+  const int status = std::system((std::string(TTXDUMP_PATH) + " " + args + " >" + out + " 2>" + err).c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Text(ReadFile(out)), Text(ReadFile(err))};
 }
 
 // The program reading a pipe that a writer fills a kilobyte at a time.
 TEST(TtxDumpFormats, APipeInSmallPiecesGivesTheFilesOutput) {
-  const std::string dir = ::testing::TempDir();
   const ToolRun from_file = RunTool("--srt 888 " + kDemo);
   ASSERT_EQ(from_file.code, 0) << from_file.err;
-  std::FILE* pipe = popen((std::string(TTXDUMP_PATH) + " --srt 888 - >" + dir + "pipe.out").c_str(), "w");
+  const std::string piped = TestFile("pipe");
+  std::FILE* pipe = popen((std::string(TTXDUMP_PATH) + " --srt 888 - >" + piped).c_str(), "w");
   ASSERT_NE(pipe, nullptr);
   const Bytes demo = ReadFile(kDemo);
   for (std::size_t at = 0; at < demo.size(); at += 1000) {
@@ -301,11 +303,11 @@ TEST(TtxDumpFormats, APipeInSmallPiecesGivesTheFilesOutput) {
   }
   const int status = pclose(pipe);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(Text(ReadFile(dir + "pipe.out")), from_file.out);
+  EXPECT_EQ(Text(ReadFile(piped)), from_file.out);
 }
 
 TEST(TtxDumpFormats, BadInputsAreNamedWithTheirReasonAndExitCode) {
-  const std::string dir = ::testing::TempDir() + "ttxdump-bad/";
+  const std::string dir = TestFile("files/");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "folder");
   const Bytes demo = ReadFile(kDemo);

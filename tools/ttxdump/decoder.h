@@ -32,7 +32,7 @@ struct Transmission {
   // Rows 20..23, 40 bytes each, ETS bit order with the parity bit; zeros
   // where the page has nothing.
   std::array<std::uint8_t, kSubtitleRows * 40> rows{};
-  // The X/26 triplets sent with it.
+  // The slot's X/26 triplets, as the store holds them.
   std::array<std::uint8_t, teletext::kEnhancementSlotSize> triplets{};
 };
 
