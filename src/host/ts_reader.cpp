@@ -128,9 +128,14 @@ ReadError StreamReader::Decide() {
   return m_services.empty() ? ReadError::kNoTeletext : ReadError::kNone;
 }
 
-void StreamReader::Select(std::uint16_t pid) {
+void StreamReader::Select(std::uint16_t pid, bool timed) {
   m_pid = pid;
+  m_timed = timed;
   if (m_format == InputFormat::kT42) return;
+  if (!timed) {
+    m_clock.emplace(std::nullopt);
+    return;
+  }
   // The times before the PID's first PTS are that PTS: find it, reading on
   // (still within the probe) if the tables came before it.
   std::optional<std::int64_t> first = FirstPts(pid);
@@ -150,7 +155,7 @@ void StreamReader::TakePacket(std::size_t offset) {
   const std::uint8_t* at = m_buffer.data() + offset;
   if ((((at[1] & 0x1F) << 8) | at[2]) != m_pid) return;
   const std::span<const std::uint8_t, kPacketSize> packet(at, kPacketSize);
-  const std::int64_t time = m_clock->Next(packet);
+  const std::int64_t time = m_timed ? m_clock->Next(packet) : 0;
   m_batch.push_back({packet.subspan<4, kPayloadSize>(), time});
 }
 
@@ -210,8 +215,8 @@ std::span<const TimedPayload> StreamReader::NextT42() {
     T42ToPayloads(Bytes(m_buffer.data(), take), m_t42_payloads);
     for (std::size_t i = 0; i < payloads; ++i) {
       const std::span<const std::uint8_t> bytes(m_t42_payloads.data() + i * kPayloadSize, kPayloadSize);
-      m_batch.push_back({bytes.first<kPayloadSize>(),
-                         static_cast<std::int64_t>(m_packet_count++) * PayloadClock::kNominalPacketTicks});
+      const auto count = static_cast<std::int64_t>(m_packet_count++);
+      m_batch.push_back({bytes.first<kPayloadSize>(), m_timed ? count * PayloadClock::kNominalPacketTicks : 0});
     }
     m_done = take;
     if (!m_batch.empty()) return m_batch;

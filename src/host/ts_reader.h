@@ -77,7 +77,8 @@ class StreamReader {
   InputFormat format() const { return m_format; }
 
   // Chooses the PID whose payloads Next gives; after Open, before Next.
-  void Select(std::uint16_t pid);
+  // Untimed, every payload's time is 0 and no PES header is looked at.
+  void Select(std::uint16_t pid, bool timed = true);
   // The PID's next payloads in stream order; empty at the end of the input
   // or after a read error. Times never decrease (see PayloadClock). The
   // spans hold until the next call.
@@ -123,6 +124,7 @@ class StreamReader {
   InputFormat m_format = InputFormat::kTransportStream;
 
   std::uint16_t m_pid = 0;
+  bool m_timed = true;
   std::optional<PayloadClock> m_clock;
   std::vector<TimedPayload> m_batch;
   std::vector<std::uint8_t> m_t42_payloads;

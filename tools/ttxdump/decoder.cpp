@@ -16,26 +16,6 @@ constexpr std::uint8_t kC6Subtitle = 0x8;  // in the nibble with S4
 constexpr std::array<std::string_view, 8> kLatinOptionLanguages = {
     "ENG", "DEU", "SWE", "ITA", "FRA", "POR", "CZE", ""};
 
-// Calls f(offset) for each teletext data unit of a payload, found as the
-// packet decoder finds them.
-template <typename F>
-void ForEachUnit(std::span<const std::uint8_t, host::kPayloadSize> payload, F&& f) {
-  std::size_t position = 0;
-  while (position + teletext::kDataUnitSize <= host::kPayloadSize) {
-    const std::uint8_t unit_id = payload[position];
-    const std::uint8_t unit_length = payload[position + 1];
-    if (unit_length == 0 || unit_id == teletext::kDataUnitStuffing) {
-      position += teletext::kDataUnitSize;
-      continue;
-    }
-    if ((unit_id == teletext::kDataUnitTeletext || unit_id == teletext::kDataUnitSubtitle) &&
-        unit_length == teletext::kDataUnitLength) {
-      f(position);
-    }
-    position += std::size_t{unit_length} + 2;
-  }
-}
-
 int NationalOption(unsigned c11_c14) {
   // C12 C13 C14 are bits 1..3 of the nibble; the option reads them C12 first.
   return static_cast<int>(((c11_c14 >> 1) & 1) << 2 | ((c11_c14 >> 2) & 1) << 1 | ((c11_c14 >> 3) & 1));
@@ -74,34 +54,23 @@ void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads) {
   m_last_time = payloads.back().time_90k;
   m_payloads += payloads.size();
   // Payloads go to the core in batches, as a host hands them over; with a
-  // page to follow, one with a header goes alone, so that the header gets
-  // its payload's time.
+  // page to follow, a batch holds payloads of one time only (those of one
+  // PES packet), so that every header in it gets its time.
   std::size_t batched = 0;
+  std::int64_t batch_time = 0;
   const auto flush = [&] {
-    if (batched > 0) m_acquisition->OnFilterData(m_batch.data(), static_cast<std::int32_t>(batched * host::kPayloadSize));
+    if (batched == 0) return;
+    m_time = batch_time;
+    m_acquisition->OnFilterData(m_batch.data(), static_cast<std::int32_t>(batched * host::kPayloadSize));
     batched = 0;
   };
   for (const host::TimedPayload& payload : payloads) {
-    if (m_following && HasHeader(payload.bytes)) {
-      flush();
-      m_time = payload.time_90k;
-      m_acquisition->OnFilterData(payload.bytes.data(), static_cast<std::int32_t>(host::kPayloadSize));
-      continue;
-    }
+    if (m_following && batched > 0 && payload.time_90k != batch_time) flush();
+    if (batched == 0) batch_time = payload.time_90k;
     std::memcpy(m_batch.data() + batched * host::kPayloadSize, payload.bytes.data(), host::kPayloadSize);
     if (++batched == kBatch) flush();
   }
   flush();
-}
-
-bool StreamDecoder::HasHeader(std::span<const std::uint8_t, host::kPayloadSize> payload) {
-  bool header = false;
-  ForEachUnit(payload, [&](std::size_t at) {
-    const std::uint8_t a = teletext::DecodeHamming84Received(payload[at + 4]);
-    const std::uint8_t b = teletext::DecodeHamming84Received(payload[at + 5]);
-    if (((b << 1) | (a >> 3)) == 0) header = true;
-  });
-  return header;
 }
 
 void StreamDecoder::Finish() {

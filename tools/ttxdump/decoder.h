@@ -90,7 +90,6 @@ class StreamDecoder final : private teletext::PacketObserver {
   void TransmissionEnded(int page, int slot, std::span<const std::uint8_t, 25 * teletext::kRowSize> rows,
                          std::span<const std::uint8_t, teletext::kEnhancementSlotSize> triplets) override;
   void OnHeader(const teletext::DecoderState& state);
-  static bool HasHeader(std::span<const std::uint8_t, host::kPayloadSize> payload);
 
   std::unique_ptr<teletext::Acquisition> m_acquisition;
   std::array<std::size_t, 8> m_national_options{};

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "render/enhancements.h"
+#include "render/page_renderer.h"
 #include "render/page_text.h"
 
 namespace ttxdump {
@@ -13,14 +14,21 @@ std::wstring SubtitleText(const Transmission& transmission, const render::CharTa
   std::array<std::uint8_t, teletext::kSlotSize> page{};
   std::array<std::uint8_t, teletext::kSlotSize> g2_marks{};
   std::copy(transmission.rows.begin(), transmission.rows.end(),
-            page.begin() + kFirstSubtitleRow * 40);
-  render::ActivePosition position;
-  render::ApplyEnhancements(transmission.triplets, position, page, g2_marks);
-  const auto rows = render::BuildExportRows(page, g2_marks, tables);
+            page.begin() + kFirstSubtitleRow * render::kColumns);
+  // Most subtitle pages send no X/26 at all.
+  if (std::any_of(transmission.triplets.begin(), transmission.triplets.end(), [](std::uint8_t b) { return b != 0; })) {
+    render::ActivePosition position;
+    render::ApplyEnhancements(transmission.triplets, position, page, g2_marks);
+  }
 
   std::wstring text;
+  std::wstring row;
   for (std::size_t r = 0; r < kSubtitleRows; ++r) {
-    const std::wstring& row = rows[kFirstSubtitleRow + r];
+    row.clear();
+    for (std::size_t c = 0; c < render::kColumns; ++c) {
+      const std::size_t cell = (kFirstSubtitleRow + r) * render::kColumns + c;
+      row += static_cast<wchar_t>(render::CellCharacter(page[cell], g2_marks[cell], tables));
+    }
     const std::size_t first = row.find_first_not_of(L' ');
     if (first == std::wstring::npos) continue;
     const std::size_t last = row.find_last_not_of(L' ');
