@@ -128,7 +128,6 @@ class StreamReader {
   std::optional<PayloadClock> m_clock;
   std::vector<TimedPayload> m_batch;
   std::vector<std::uint8_t> m_t42_payloads;
-  std::uint64_t m_t42_bytes = 0;
 };
 
 // The whole stream in memory, for tests and tools that hold it anyway.
