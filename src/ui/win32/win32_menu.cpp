@@ -138,31 +138,49 @@ bool Win32TrayIcon::Notify(DWORD action) {
   return Shell_NotifyIconW(action, &data) != FALSE;
 }
 
-void Win32TrayIcon::Remove() {
+// Adds the icon, or modifies it where the shell has it already: an icon is
+// never added twice. A failed add may still have reached the shell (it times
+// out on a busy shell), which the modify then finds.
+void Win32TrayIcon::Publish() {
   if (!m_visible || !m_window) return;
+  if (m_in_shell_call) {
+    // The shell called back while it handled our call: after it, not inside.
+    PostMessageW(m_window.get(), kTrayPublishMessage, 0, 0);
+    return;
+  }
+  m_in_shell_call = true;
+  m_added = (m_added && Notify(NIM_MODIFY)) || Notify(NIM_ADD) || Notify(NIM_MODIFY);
+  m_in_shell_call = false;
+}
+
+void Win32TrayIcon::Remove() {
+  if (!m_added || !m_window) return;
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof(data);
   data.hWnd = m_window.get();
   data.uID = kTrayIconId;
   Shell_NotifyIconW(NIM_DELETE, &data);
-  m_visible = false;
+  m_added = false;
 }
 
 void Win32TrayIcon::SetVisible(bool visible) {
   if (visible == m_visible) return;
-  if (visible) {
-    // The shell may not run yet: the icon counts as shown and comes with
-    // the shell's TaskbarCreated.
-    Notify(NIM_ADD);
-    m_visible = true;
-  } else {
+  m_visible = visible;
+  if (!visible) {
     Remove();
+    return;
   }
+  // The add itself waits for the host's message loop. At load this runs under
+  // the loader lock with four more windows still to come, and the shell's
+  // docking of a new icon races the tray's own resizing: an icon docked while
+  // the load goes on can end up blank and deaf to the mouse under an XEmbed
+  // tray. If the shell is not running yet, TaskbarCreated brings the icon.
+  PostMessageW(m_window.get(), kTrayPublishMessage, 0, 0);
 }
 
 void Win32TrayIcon::SetHint(const std::wstring& hint) {
   m_hint = hint;
-  if (m_visible) Notify(NIM_MODIFY);
+  if (m_added) Notify(NIM_MODIFY);
 }
 
 LRESULT Win32TrayIcon::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -174,8 +192,8 @@ LRESULT Win32TrayIcon::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     }
     return 0;
   }
-  if (message == m_taskbar_created && m_taskbar_created != 0) {
-    if (m_visible) Notify(NIM_ADD);
+  if (message == kTrayPublishMessage || (message == m_taskbar_created && m_taskbar_created != 0)) {
+    Publish();
     return 0;
   }
   if (message == WM_DESTROY) {

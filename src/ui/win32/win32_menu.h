@@ -29,6 +29,8 @@ class Win32PopupMenu final : public PopupMenu {
 inline constexpr wchar_t kTrayWindowClassName[] = L"OrvaneTrayIcon";
 // The message the shell sends the tray window about the icon.
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 2;
+// Posted to the tray window: show the icon in the notification area.
+inline constexpr UINT kTrayPublishMessage = WM_APP + 3;
 
 class Win32TrayIcon final : public TrayIcon {
  public:
@@ -50,13 +52,16 @@ class Win32TrayIcon final : public TrayIcon {
 
  private:
   bool Notify(DWORD action);
+  void Publish();
   void Remove();
 
   UniqueIcon m_icon;
   std::wstring m_hint;
   PopupMenu* m_menu = nullptr;
-  bool m_visible = false;
-  UINT m_taskbar_created = 0;  // the shell came back: icons must be added again
+  bool m_visible = false;        // wanted in the notification area
+  bool m_added = false;          // and the shell has it
+  bool m_in_shell_call = false;  // a Shell_NotifyIconW of ours has not returned yet
+  UINT m_taskbar_created = 0;    // the shell came back: icons must be added again
   UniqueWindow m_window;
 };
 
