@@ -74,6 +74,10 @@ class Canvas {
   virtual void SetBackgroundMode(BackgroundMode mode) = 0;
   virtual BackgroundMode GetBackgroundMode() const = 0;
 
+  // Fills and text land only inside rect until the clip is cleared.
+  virtual void SetClipRect(const Rect& rect) = 0;
+  virtual void ClearClipRect() = 0;
+
   virtual void BeginPath() = 0;
   virtual void EndPath() = 0;
   // Fills the closed path with the brush and outlines it with the pen.

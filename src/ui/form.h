@@ -23,6 +23,10 @@ enum class BorderStyle : uint8_t { Sizeable, ToolWindow, None };
 
 enum class Placement : uint8_t { Default, ScreenCenter, Designed };
 
+// Minimised and maximised are the user's (or the window manager's); a form
+// in either keeps the bounds it had before as the ones it returns to.
+enum class WindowState : uint8_t { Normal, Minimized, Maximized };
+
 inline Font DefaultFormFont() {
   Font font;
   font.name = L"Tahoma";
@@ -56,6 +60,8 @@ class FormEvents {
   virtual bool FormCloseQuery() { return true; }
   virtual void FormClose() {}
   virtual void FormResize() {}
+  // The window has moved, by the user or by code.
+  virtual void FormMove() {}
   virtual void FormPaint() {}
   virtual void FormKeyDown(int /*virtual_key*/) {}
   // A Post() of the form has arrived on the user-interface thread.
@@ -81,6 +87,11 @@ class Form {
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
   virtual void SetStayOnTop(bool on_top) = 0;
+  virtual WindowState GetWindowState() const = 0;
+  // Normal restores a minimised or maximised window.
+  virtual void SetWindowState(WindowState state) = 0;
+  // Into the foreground, with the keyboard focus.
+  virtual void BringToFront() = 0;
   virtual void SetBorderStyle(BorderStyle border) = 0;
   virtual BorderStyle GetBorderStyle() const = 0;
   virtual std::wstring Caption() const = 0;

@@ -28,6 +28,8 @@ class Image {
   virtual Bitmap& Picture() = 0;
   // Shows the picture again after it was drawn.
   virtual void Invalidate() = 0;
+  // Only this part of it (picture pixels) changed.
+  virtual void Invalidate(const Rect& area) = 0;
 
   // Client: the image follows its form's client area and SetBounds does
   // nothing; None: SetBounds places it.

@@ -26,8 +26,10 @@ void HeadlessImage::FollowClientArea() {
   }
 }
 
-HeadlessForm::HeadlessForm(const FormOptions& options, FormEvents& events, ScreenSize screen)
-    : m_options(options), m_events(events), m_stay_on_top(options.stay_on_top) {
+HeadlessForm::HeadlessForm(const FormOptions& options, FormEvents& events,
+                           const HeadlessBackend& backend)
+    : m_options(options), m_events(events), m_backend(backend), m_stay_on_top(options.stay_on_top) {
+  const ScreenSize screen = backend.Screen();
   // The headless frame has no border: outer size equals client size.
   m_bounds = {options.left, options.top, options.client_width, options.client_height};
   if (options.placement == Placement::ScreenCenter) {
@@ -60,10 +62,24 @@ void HeadlessForm::Close() {
 
 void HeadlessForm::SetBounds(const Bounds& bounds) {
   const bool resized = bounds.width != m_bounds.width || bounds.height != m_bounds.height;
+  const bool moved = bounds.left != m_bounds.left || bounds.top != m_bounds.top;
   m_bounds = bounds;
-  if (!resized) return;
-  for (HeadlessImage* image : m_images) image->FollowClientArea();
-  m_events.FormResize();
+  if (resized) {
+    for (HeadlessImage* image : m_images) image->FollowClientArea();
+    m_events.FormResize();
+  }
+  if (moved) m_events.FormMove();
+}
+
+void HeadlessForm::SetWindowState(WindowState state) {
+  if (state == m_state) return;
+  if (m_state == WindowState::Normal) m_normal_bounds = m_bounds;
+  m_state = state;
+  if (state == WindowState::Maximized) {
+    SetBounds(m_backend.MonitorAt(m_normal_bounds).work_area);
+  } else if (state == WindowState::Normal) {
+    SetBounds(m_normal_bounds);
+  }
 }
 
 void HeadlessForm::Post(uint32_t code) {
@@ -147,7 +163,26 @@ std::unique_ptr<Form> HeadlessBackend::CreateForm(const FormOptions& options, Fo
     throw std::runtime_error("form creation failed");
   }
   m_created.push_back(options.class_name);
-  return std::make_unique<HeadlessForm>(options, events, m_screen);
+  return std::make_unique<HeadlessForm>(options, events, *this);
+}
+
+Monitor HeadlessBackend::MonitorAt(const Bounds& bounds) const {
+  const int x = bounds.left + bounds.width / 2;
+  const int y = bounds.top + bounds.height / 2;
+  for (const Monitor& monitor : monitors) {
+    const Bounds& area = monitor.area;
+    if (x >= area.left && x < area.left + area.width && y >= area.top && y < area.top + area.height) {
+      return monitor;
+    }
+  }
+  return monitors[0];
+}
+
+Monitor HeadlessBackend::MonitorOf(const Form& form) const { return MonitorAt(form.GetBounds()); }
+
+Monitor HeadlessBackend::MonitorOfWindow(uintptr_t window) const {
+  const auto found = other_windows.find(window);
+  return found != other_windows.end() ? MonitorAt(found->second) : monitors[0];
 }
 
 }  // namespace ui::headless

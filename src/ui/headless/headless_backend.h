@@ -16,6 +16,7 @@
 namespace ui::headless {
 
 class HeadlessForm;
+class HeadlessBackend;
 
 class HeadlessImage final : public Image {
  public:
@@ -25,7 +26,14 @@ class HeadlessImage final : public Image {
   HeadlessImage& operator=(const HeadlessImage&) = delete;
 
   ui::Bitmap& Picture() override { return m_picture; }
-  void Invalidate() override { ++m_invalidations; }
+  void Invalidate() override {
+    ++m_invalidations;
+    m_invalidated.push_back({0, 0, m_bounds.width, m_bounds.height});
+  }
+  void Invalidate(const Rect& area) override {
+    ++m_invalidations;
+    m_invalidated.push_back(area);
+  }
   void SetAlign(ImageAlign align) override;
   ImageAlign Align() const override { return m_align; }
   Bounds GetBounds() const override { return m_bounds; }
@@ -42,6 +50,8 @@ class HeadlessImage final : public Image {
 
   HeadlessBitmap& HeadlessPicture() { return m_picture; }
   int Invalidations() const { return m_invalidations; }
+  // The areas invalidated since the last clear, in order.
+  std::vector<Rect>& Invalidated() { return m_invalidated; }
   void FollowClientArea();
   void DetachFromForm() { m_form = nullptr; }  // the form goes first
 
@@ -53,11 +63,12 @@ class HeadlessImage final : public Image {
   Bounds m_bounds;
   Cursor m_cursor = Cursor::Default;
   int m_invalidations = 0;
+  std::vector<Rect> m_invalidated;
 };
 
 class HeadlessForm final : public Form {
  public:
-  HeadlessForm(const FormOptions& options, FormEvents& events, ScreenSize screen);
+  HeadlessForm(const FormOptions& options, FormEvents& events, const HeadlessBackend& backend);
   ~HeadlessForm() override;
 
   void Show() override;
@@ -69,6 +80,11 @@ class HeadlessForm final : public Form {
   int ClientWidth() const override { return m_bounds.width; }
   int ClientHeight() const override { return m_bounds.height; }
   void SetStayOnTop(bool on_top) override { m_stay_on_top = on_top; }
+  WindowState GetWindowState() const override { return m_state; }
+  // Maximised fills its display's work area; Normal returns to the bounds before.
+  void SetWindowState(WindowState state) override;
+  void BringToFront() override { ++m_brought_to_front; }
+  int BroughtToFront() const { return m_brought_to_front; }
   void SetBorderStyle(BorderStyle border) override { m_options.border = border; }
   BorderStyle GetBorderStyle() const override { return m_options.border; }
   std::wstring Caption() const override { return m_options.caption; }
@@ -103,7 +119,11 @@ class HeadlessForm final : public Form {
 
   FormOptions m_options;
   FormEvents& m_events;
+  const HeadlessBackend& m_backend;
   Bounds m_bounds;
+  Bounds m_normal_bounds;  // while minimised or maximised
+  WindowState m_state = WindowState::Normal;
+  int m_brought_to_front = 0;
   bool m_showing = false;
   bool m_stay_on_top = false;
   Cursor m_cursor = Cursor::Default;
@@ -116,10 +136,22 @@ class HeadlessForm final : public Form {
 
 class HeadlessBackend final : public Backend {
  public:
-  explicit HeadlessBackend(ScreenSize screen = {1920, 1080}) : m_screen(screen) {}
+  explicit HeadlessBackend(ScreenSize screen = {1920, 1080})
+      : monitors{{{0, 0, screen.width, screen.height}, {0, 0, screen.width, screen.height}}} {}
 
   std::unique_ptr<Form> CreateForm(const FormOptions& options, FormEvents& events) override;
-  ScreenSize Screen() const override { return m_screen; }
+  ScreenSize Screen() const override { return {monitors[0].area.width, monitors[0].area.height}; }
+  Monitor MonitorOf(const Form& form) const override;
+  Monitor MonitorOfWindow(uintptr_t window) const override;
+  int PixelsPerInch() const override { return pixels_per_inch; }
+
+  // The displays, the primary one first, and where other programs' windows
+  // are; a test may change them at any time.
+  std::vector<Monitor> monitors;
+  std::map<uintptr_t, Bounds> other_windows;
+  int pixels_per_inch = 96;
+  // The display whose area holds the centre of bounds, else the primary one.
+  Monitor MonitorAt(const Bounds& bounds) const;
   std::unique_ptr<ui::Bitmap> CreateBitmap() override { return std::make_unique<HeadlessBitmap>(); }
   std::unique_ptr<PopupMenu> CreatePopupMenu(Form& owner) override;
   std::unique_ptr<TrayIcon> CreateTrayIcon(Form& owner) override;
@@ -141,7 +173,6 @@ class HeadlessBackend final : public Backend {
   void FailNextCreate(std::wstring class_name) { m_fail_class = std::move(class_name); }
 
  private:
-  ScreenSize m_screen;
   std::vector<std::wstring> m_created;
   std::wstring m_fail_class;
   std::vector<FontDialogRecord> m_font_dialogs;

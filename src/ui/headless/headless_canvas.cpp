@@ -20,6 +20,16 @@ Extent ModelTextExtent(const Font& font, size_t length) {
 void HeadlessCanvas::FillRect(const Rect& rect, Rgb color) {
   m_brush = color;
   ++m_fill_count;
+  Paint(rect, color);
+}
+
+void HeadlessCanvas::Paint(Rect rect, Rgb color) {
+  if (m_clip) {
+    rect.left = std::max(rect.left, m_clip->left);
+    rect.top = std::max(rect.top, m_clip->top);
+    rect.right = std::min(rect.right, m_clip->right);
+    rect.bottom = std::min(rect.bottom, m_clip->bottom);
+  }
   m_bitmap.Fill(rect, color);
 }
 
@@ -40,7 +50,7 @@ void HeadlessCanvas::Output(int x, int y, std::u16string_view text, std::optiona
     paper.reset();  // a path records outlines only
     m_path_extents.push_back(box);
   } else if (paper) {
-    m_bitmap.Fill(box, *paper);
+    Paint(box, *paper);
   }
   m_texts.push_back({std::u16string(text), x, y, m_font.color, paper, m_font, m_path_open});
 }
@@ -59,7 +69,7 @@ void HeadlessCanvas::BeginPath() {
 void HeadlessCanvas::EndPath() { m_path_open = false; }
 
 void HeadlessCanvas::StrokeAndFillPath() {
-  for (const Rect& box : m_path_extents) m_bitmap.Fill(box, m_brush);
+  for (const Rect& box : m_path_extents) Paint(box, m_brush);
   m_paths.push_back({m_texts.size() - m_path_first_text, m_brush, m_pen, m_pen_width});
   m_path_extents.clear();
 }

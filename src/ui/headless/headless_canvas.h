@@ -52,6 +52,8 @@ class HeadlessCanvas final : public Canvas {
   }
   void SetBackgroundMode(BackgroundMode mode) override { m_mode = mode; }
   BackgroundMode GetBackgroundMode() const override { return m_mode; }
+  void SetClipRect(const Rect& rect) override { m_clip = rect; }
+  void ClearClipRect() override { m_clip.reset(); }
   void BeginPath() override;
   void EndPath() override;
   // Fills the extent of every text of the path with the brush colour.
@@ -65,6 +67,7 @@ class HeadlessCanvas final : public Canvas {
 
  private:
   void Output(int x, int y, std::u16string_view text, std::optional<Rgb> paper);
+  void Paint(Rect rect, Rgb color);  // within the clip
 
   HeadlessBitmap& m_bitmap;
   Font m_font;
@@ -72,6 +75,7 @@ class HeadlessCanvas final : public Canvas {
   Rgb m_pen{0, 0, 0};
   int m_pen_width = 1;
   BackgroundMode m_mode = BackgroundMode::Opaque;
+  std::optional<Rect> m_clip;
   bool m_path_open = false;
   size_t m_path_first_text = 0;
   std::vector<Rect> m_path_extents;

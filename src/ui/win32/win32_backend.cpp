@@ -112,6 +112,23 @@ void Win32Form::SetStayOnTop(bool on_top) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+WindowState Win32Form::GetWindowState() const {
+  if (IsIconic(m_window.get())) return WindowState::Minimized;
+  if (IsZoomed(m_window.get())) return WindowState::Maximized;
+  return WindowState::Normal;
+}
+
+void Win32Form::SetWindowState(WindowState state) {
+  if (state == GetWindowState()) return;
+  constexpr int kShowCommands[] = {SW_RESTORE, SW_MINIMIZE, SW_MAXIMIZE};
+  ShowWindow(m_window.get(), kShowCommands[static_cast<size_t>(state)]);
+}
+
+void Win32Form::BringToFront() {
+  BringWindowToTop(m_window.get());
+  SetForegroundWindow(m_window.get());
+}
+
 void Win32Form::SetBorderStyle(BorderStyle border) {
   m_border = border;
   const LONG_PTR visible = GetWindowLongPtrW(m_window.get(), GWL_STYLE) & WS_VISIBLE;
@@ -242,6 +259,9 @@ LRESULT Win32Form::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
       for (Win32Image* image : m_images) image->FollowClientArea();
       m_events.FormResize();
       break;
+    case WM_MOVE:
+      m_events.FormMove();
+      break;
     case WM_TIMER:
       m_events.FormTimer(static_cast<uint32_t>(wparam));
       return 0;
@@ -332,6 +352,40 @@ std::unique_ptr<Form> Win32Backend::CreateForm(const FormOptions& options, FormE
 ScreenSize Win32Backend::Screen() const {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
+
+namespace {
+
+Bounds BoundsOf(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+Monitor MonitorInfoOf(HMONITOR handle) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (handle == nullptr || !GetMonitorInfoW(handle, &info)) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    return {{0, 0, width, height}, {0, 0, width, height}};
+  }
+  return {BoundsOf(info.rcMonitor), BoundsOf(info.rcWork)};
+}
+
+}  // namespace
+
+Monitor Win32Backend::MonitorOf(const Form& form) const {
+  const HWND window = static_cast<const Win32Form&>(form).Handle();
+  return MonitorInfoOf(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
+}
+
+Monitor Win32Backend::MonitorOfWindow(uintptr_t window) const {
+  const HWND handle = reinterpret_cast<HWND>(window);
+  if (handle == nullptr || !IsWindow(handle)) {
+    return MonitorInfoOf(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  }
+  return MonitorInfoOf(MonitorFromWindow(handle, MONITOR_DEFAULTTOPRIMARY));
+}
+
+int Win32Backend::PixelsPerInch() const { return ScreenDpi(); }
 
 std::unique_ptr<Bitmap> Win32Backend::CreateBitmap() { return std::make_unique<Win32Bitmap>(); }
 

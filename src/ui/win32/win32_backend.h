@@ -28,6 +28,9 @@ class Win32Form final : public Form {
   int ClientWidth() const override;
   int ClientHeight() const override;
   void SetStayOnTop(bool on_top) override;
+  WindowState GetWindowState() const override;
+  void SetWindowState(WindowState state) override;
+  void BringToFront() override;
   void SetBorderStyle(BorderStyle border) override;
   BorderStyle GetBorderStyle() const override { return m_border; }
   std::wstring Caption() const override;
@@ -86,6 +89,9 @@ class Win32Backend final : public Backend {
 
   std::unique_ptr<Form> CreateForm(const FormOptions& options, FormEvents& events) override;
   ScreenSize Screen() const override;
+  Monitor MonitorOf(const Form& form) const override;
+  Monitor MonitorOfWindow(uintptr_t window) const override;
+  int PixelsPerInch() const override;
   std::unique_ptr<Bitmap> CreateBitmap() override;
   std::unique_ptr<PopupMenu> CreatePopupMenu(Form& owner) override;
   std::unique_ptr<TrayIcon> CreateTrayIcon(Form& owner) override;

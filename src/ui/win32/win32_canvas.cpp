@@ -58,10 +58,16 @@ void Win32Canvas::Fill(const Rect& rect, Rgb color) {
   }
   // A solid fill of a DIB is a plain memory write, far cheaper than a GDI
   // call per rectangle. What GDI queued must land first.
-  const int left = std::max(rect.left, 0);
-  const int top = std::max(rect.top, 0);
-  const int right = std::min(rect.right, m_width);
-  const int bottom = std::min(rect.bottom, m_height);
+  int left = std::max(rect.left, 0);
+  int top = std::max(rect.top, 0);
+  int right = std::min(rect.right, m_width);
+  int bottom = std::min(rect.bottom, m_height);
+  if (m_clip) {
+    left = std::max(left, m_clip->left);
+    top = std::max(top, m_clip->top);
+    right = std::min(right, m_clip->right);
+    bottom = std::min(bottom, m_clip->bottom);
+  }
   if (left >= right || top >= bottom) return;
   GdiFlush();
   const uint32_t pixel = static_cast<uint32_t>(color.red) << 16 |
@@ -172,6 +178,18 @@ void Win32Canvas::SetPen(Rgb color, int width) {
   if (!pen) return;
   m_pen_selection.Select(m_dc, pen.get());
   m_wide_pen = std::move(pen);  // the old one is no longer selected
+}
+
+// The memory fills clip themselves; GDI's text and path calls follow the DC's region.
+void Win32Canvas::SetClipRect(const Rect& rect) {
+  m_clip = rect;
+  SelectClipRgn(m_dc, nullptr);
+  IntersectClipRect(m_dc, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void Win32Canvas::ClearClipRect() {
+  m_clip.reset();
+  SelectClipRgn(m_dc, nullptr);
 }
 
 void Win32Canvas::BeginPath() { ::BeginPath(m_dc); }

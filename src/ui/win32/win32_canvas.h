@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -37,6 +38,8 @@ class Win32Canvas final : public Canvas {
   void SetPen(Rgb color, int width) override;
   void SetBackgroundMode(BackgroundMode mode) override { m_mode = mode; }
   BackgroundMode GetBackgroundMode() const override { return m_mode; }
+  void SetClipRect(const Rect& rect) override;
+  void ClearClipRect() override;
   void BeginPath() override;
   void EndPath() override;
   void StrokeAndFillPath() override;
@@ -74,6 +77,7 @@ class Win32Canvas final : public Canvas {
   bool m_dc_brush_current = true;  // the DC brush has m_brush's colour
   BackgroundMode m_mode = BackgroundMode::Opaque;
   std::wstring m_text;
+  std::optional<Rect> m_clip;
   uint8_t* m_bits = nullptr;
   int m_width = 0;
   int m_height = 0;

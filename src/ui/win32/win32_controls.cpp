@@ -95,7 +95,9 @@ void Win32Label::AutoSize() {
 }
 
 void Win32Label::Command(WORD code) {
-  if ((code == STN_CLICKED || code == STN_DBLCLK) && m_on_click) m_on_click();
+  // The second click of a double click comes as STN_DBLCLK alone: it is not
+  // a click of its own, or a double click on a link would open it twice.
+  if (code == STN_CLICKED && m_on_click) m_on_click();
 }
 
 Win32Button::Win32Button(Win32Form& form, const Bounds& bounds, const std::wstring& caption,

@@ -60,6 +60,9 @@ bool ChooseFontWithDialog(HWND owner, Font& font) {
   dialog.rgbColors = RGB(font.color.red, font.color.green, font.color.blue);
   if (!ChooseFontW(&dialog)) return false;
   font = FromLogFont(description, dialog.rgbColors);
+  // The size the user picked, in points at the screen's resolution: the
+  // pixel height alone would be read back at some other one.
+  if (dialog.iPointSize > 0) font.SetSize((dialog.iPointSize + 5) / 10);
   return true;
 }
 

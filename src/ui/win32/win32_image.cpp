@@ -48,6 +48,11 @@ void Win32Image::Invalidate() {
   if (m_window) InvalidateRect(m_window.get(), nullptr, FALSE);
 }
 
+void Win32Image::Invalidate(const Rect& area) {
+  const RECT rect{area.left, area.top, area.right, area.bottom};
+  if (m_window) InvalidateRect(m_window.get(), &rect, FALSE);
+}
+
 void Win32Image::SetAlign(ImageAlign align) {
   m_align = align;
   FollowClientArea();

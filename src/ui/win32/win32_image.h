@@ -23,6 +23,7 @@ class Win32Image final : public Image {
 
   ui::Bitmap& Picture() override { return m_picture; }
   void Invalidate() override;
+  void Invalidate(const Rect& area) override;
   void SetAlign(ImageAlign align) override;
   ImageAlign Align() const override { return m_align; }
   Bounds GetBounds() const override { return m_bounds; }

@@ -59,6 +59,17 @@ MenuNode* Find(MenuNode& root, const Command& command) {
 }  // namespace
 
 void Win32PopupMenu::Popup(int screen_x, int screen_y) {
+  // The menu takes the foreground for its owner, which for the tray menu is
+  // a window that is never shown: the keyboard goes back where it was.
+  const HWND previous = GetForegroundWindow();
+  OpenMenu(screen_x, screen_y);
+  if (previous != nullptr && previous != m_owner && IsWindow(previous) &&
+      GetForegroundWindow() == m_owner && !IsWindowVisible(m_owner)) {
+    SetForegroundWindow(previous);
+  }
+}
+
+void Win32PopupMenu::OpenMenu(int screen_x, int screen_y) {
   std::vector<Command> commands;
   UINT chosen = 0;
   {

@@ -21,6 +21,9 @@ class Win32PopupMenu final : public PopupMenu {
   void SetAutoPopup(bool on) override { m_auto_popup = on; }
 
  private:
+  // The menu itself, and the chosen item's handler.
+  void OpenMenu(int screen_x, int screen_y);
+
   HWND m_owner;  // receives the menu's messages; the foreground window while it is open
   MenuNode m_items;
   bool m_auto_popup = true;
