@@ -54,15 +54,41 @@ void PageRenderer::RenderPage(ui::Image& image, int current_page, int current_su
   m_geometry = geometry;
   CopyDisplayPage(current_page, current_subpage);
   ui::Bitmap& bitmap = image.Picture();
-  bitmap.SetSize(image.Width(), image.Height());
+  // A bitmap already on the image's grid keeps its pixels as they are.
+  const int grid_width = image.Width() / kColumns * kColumns;
+  const int grid_height = image.Height() / kVisibleRows * kVisibleRows;
+  const bool on_grid = bitmap.Width() == grid_width && bitmap.Height() == grid_height;
+  if (!on_grid) bitmap.SetSize(image.Width(), image.Height());
   bitmap.Canvas().SetFont(m_teletext_font);
   std::string label(page_entry_digits);
   if (label.empty()) {
     label = std::to_string(current_page) + "/" + std::to_string(current_subpage + 1);
   }
   ApplyEnhancements(DisplayTriplets, m_position, DisplayBuffer, G2Marks);
-  LayoutPage(bitmap, DisplayBuffer, label);
-  image.Invalidate();
+
+  const bool same_page = m_whole.valid && m_whole.page == current_page &&
+                         m_whole.subpage == current_subpage &&
+                         m_whole.full_screen == geometry.FullScreen() &&
+                         m_whole.language == m_tables.TablesLanguage;
+  Layout(bitmap, DisplayBuffer, label, same_page && on_grid);
+  m_whole.page = current_page;
+  m_whole.subpage = current_subpage;
+  m_whole.full_screen = geometry.FullScreen();
+  m_whole.language = m_tables.TablesLanguage;
+
+  int first = kVisibleRows;
+  int last = -1;
+  for (int row = 0; row < kVisibleRows; ++row) {
+    if (!m_rows_drawn[static_cast<size_t>(row)]) continue;
+    first = std::min(first, row);
+    last = row;
+  }
+  if (last < 0) return;
+  if (first == 0 && last == kVisibleRows - 1) {
+    image.Invalidate();
+  } else {
+    image.Invalidate({0, first * CellHeight, bitmap.Width(), (last + 1) * CellHeight});
+  }
 }
 
 void PageRenderer::CopyDisplayPage(int current_page, int current_subpage) {
@@ -92,8 +118,8 @@ void PageRenderer::FitFont(ui::Canvas& canvas) {
   }
 }
 
-void PageRenderer::LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, teletext::kSlotSize> page,
-                              std::string_view label) {
+void PageRenderer::Layout(ui::Bitmap& bitmap, std::span<const uint8_t, teletext::kSlotSize> page,
+                          std::string_view label, bool only_changed) {
   CellWidth = bitmap.Width() / kColumns;
   CellHeight = bitmap.Height() / kVisibleRows;
   bitmap.SetSize(kColumns * CellWidth, kVisibleRows * CellHeight);
@@ -108,10 +134,19 @@ void PageRenderer::LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, telet
   cells[kLabelLength + 1] = kAlphaWhite;
 
   FitFont(bitmap.Canvas());
+  const bool same_grid = m_whole.valid && m_whole.cell_width == CellWidth &&
+                         m_whole.cell_height == CellHeight && m_whole.font == m_font;
+  m_whole.valid = true;
+  m_whole.cell_width = CellWidth;
+  m_whole.cell_height = CellHeight;
+  m_whole.font = m_font;
+  m_only_changed = only_changed && same_grid;
+  m_rows_drawn.fill(false);
 
   m_bitmap = &bitmap;
   for (int row = 0; row < kLaidOutRows; ++row) {
     ResetRow();
+    BeginBand(cells, row, false);
     for (int column = 0; column < kColumns; ++column) {
       const auto code = static_cast<uint8_t>(cells[static_cast<size_t>(row * kColumns + column)] & 0x7F);
       if (code >= kSpace) {
@@ -126,6 +161,7 @@ void PageRenderer::LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, telet
       DrawCell(kSpace, Attributes.Mosaic, row, column);
       if (after_cell) ApplySpacingAttribute(code);
     }
+    EndBand();
     // The lower half of double height text covers the next row.
     if (Attributes.DoubleHeightInRow && row + 1 < kVisibleRows) {
       BlankRow(cells, row + 1);
@@ -133,10 +169,39 @@ void PageRenderer::LayoutPage(ui::Bitmap& bitmap, std::span<const uint8_t, telet
     }
   }
   m_bitmap = nullptr;
+  m_drawing = true;
+}
+
+void PageRenderer::BeginBand(std::span<const uint8_t, teletext::kSlotSize> cells, int row, bool lower_half) {
+  m_drawing = true;
+  // Row 24 lies below the bitmap: its attributes count, its drawing does not show.
+  if (row >= kVisibleRows) {
+    m_drawing = !m_only_changed;
+    return;
+  }
+  BandKey key;
+  key.valid = true;
+  key.lower_half = lower_half;
+  key.flash_foreground = m_flash_foreground;
+  const auto first = static_cast<std::ptrdiff_t>(row * kColumns);
+  std::copy_n(cells.begin() + first, kColumns, key.cells.begin());
+  std::copy_n(G2Marks.begin() + first, kColumns, key.marks.begin());
+  BandKey& drawn = m_bands[static_cast<size_t>(row)];
+  m_drawing = !m_only_changed || key != drawn;
+  drawn = key;
+  m_rows_drawn[static_cast<size_t>(row)] = m_drawing;
+  if (m_drawing && m_only_changed && m_bitmap != nullptr) {
+    m_bitmap->Canvas().SetClipRect({0, row * CellHeight, m_bitmap->Width(), (row + 1) * CellHeight});
+  }
+}
+
+void PageRenderer::EndBand() {
+  if (m_drawing && m_only_changed && m_bitmap != nullptr) m_bitmap->Canvas().ClearClipRect();
 }
 
 void PageRenderer::BlankRow(std::span<const uint8_t, teletext::kSlotSize> cells, int row) {
   ResetRow();
+  BeginBand(cells, row, true);
   for (int column = 0; column < kColumns; ++column) {
     const auto code = static_cast<uint8_t>(cells[static_cast<size_t>(row * kColumns + column)] & 0x7F);
     if (code < kSpace) ApplySpacingAttribute(code);
@@ -145,6 +210,7 @@ void PageRenderer::BlankRow(std::span<const uint8_t, teletext::kSlotSize> cells,
     // the bitmap held, the rows of an earlier page among them.
     DrawCell(kSpace, Attributes.Mosaic, row, column);
   }
+  EndBand();
 }
 
 void PageRenderer::ApplySpacingAttribute(uint8_t code) {
@@ -200,13 +266,14 @@ void PageRenderer::DrawCell(uint8_t code, bool mosaic, int row, int column) {
   const int h1 = m_bitmap->Height() / 72 + 1;
   const int x = column * CellWidth;
   const int y = row * CellHeight;
-  canvas.FillRect({x, y, x + 2 * w1, y + 3 * h1}, paper);
+  if (m_drawing) canvas.FillRect({x, y, x + 2 * w1, y + 3 * h1}, paper);
 
   code &= 0x7F;
   if (code < kSpace) code = kSpace;
   if (!mosaic) {
     m_font.color = ink;
     if (m_geometry.FullScreen()) a.NormalSize = false;
+    if (!m_drawing) return;
     m_font.style = {};
     m_font.style.bold = !a.NormalSize;  // double height shows as bold text of normal size
     canvas.SetFont(m_font);
@@ -217,6 +284,7 @@ void PageRenderer::DrawCell(uint8_t code, bool mosaic, int row, int column) {
     return;
   }
   if (code >= 0x40 && code < 0x60) return;  // capitals in mosaic mode: paper only
+  if (!m_drawing) return;
   for (const Sextant& sextant : kSextants) {
     if ((code & sextant.bit) == 0) continue;
     const int left = x + sextant.column * w1;
