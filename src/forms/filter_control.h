@@ -1,6 +1,7 @@
 #pragma once
 // What the viewer and the settings window drive of the teletext filter: start,
-// stop, whether it is active, and the tuned channel's teletext PID and name.
+// stop, whether it is active, the tuned channel's teletext PID and name, and
+// the host's window.
 // The plug-in's TeletextFilter implements it; the forms never see the host.
 // The other way round, the filter clears and sets the settings window's
 // subtitle page controls through SubtitlePageSettings.
@@ -22,6 +23,8 @@ class FilterControl {
   virtual void ClearFilterActive() = 0;
   virtual uint16_t ChannelTeletextPid() const = 0;
   virtual std::span<const uint8_t, kChannelNameSize> ChannelNameBytes() const = 0;
+  // The host's main window as the host gave it (0 before it did), to find its display.
+  virtual uintptr_t HostWindow() const = 0;
 
  protected:
   ~FilterControl() = default;

@@ -74,7 +74,7 @@ class TeletextFilter final : public forms::FilterControl {
 
   // On_Start.
   void SetHost(uintptr_t host_window, uint32_t plugin_id);
-  uintptr_t HostWindow() const { return m_host_window; }
+  uintptr_t HostWindow() const override { return m_host_window; }
   uint32_t PluginId() const { return m_plugin_id; }
 
   // On_Channel_Change step 1; the caller decides about the restart.

@@ -23,7 +23,7 @@ Plugin::Plugin(const PluginConfig& config)
   m_viewer = std::make_unique<viewer::TOrvaneTeletext>(backend, m_acquisition, m_filter,
                                                        m_char_tables, m_active_position,
                                                        m_form1->TeletextFont(), m_language_code);
-  m_form5 = std::make_unique<subtitles::TForm5>(backend, m_acquisition, m_char_tables,
+  m_form5 = std::make_unique<subtitles::TForm5>(backend, m_acquisition, m_filter, m_char_tables,
                                                 m_active_position, m_form1->SubtitleFont());
   m_form6 = std::make_unique<viewer::TForm6>(backend);
   m_viewer->SetMouseControlWindow(&m_form6->Window());
@@ -50,7 +50,7 @@ void Plugin::OnStart(uintptr_t host_window, uint32_t plugin_id, int32_t* result)
 void Plugin::OnMenuSelect(uint32_t command) {
   const auto number = static_cast<uint16_t>(command & 0xFFFF);
   if (number == kCommandShowTeletext) {
-    m_viewer->Window().Show();
+    m_viewer->ShowTeletext();
   } else if (number == kCommandSelectFont) {
     m_form1->ChooseTeletextFont();  // the viewer's stacking stays as it is
   } else if (number == kCommandAbout) {
@@ -75,6 +75,8 @@ void Plugin::RedrawViewerPage() { m_viewer->RenderPage(); }
 void Plugin::SetSubtitleTimerEnabled(bool enabled) { m_viewer->SetTimer3Enabled(enabled); }
 
 ui::Form& Plugin::ViewerWindow() { return m_viewer->Window(); }
+
+void Plugin::ShowViewer() { m_viewer->ShowTeletext(); }
 
 void Plugin::OnChannelChange(const uint8_t* record, const uint8_t* extra) {
   ChannelRecord channel;

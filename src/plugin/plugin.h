@@ -82,6 +82,7 @@ class Plugin final : public viewer::ViewerServices, public subtitles::ViewerLink
   void RedrawViewerPage() override;
   void SetSubtitleTimerEnabled(bool enabled) override;
   ui::Form& ViewerWindow() override;
+  void ShowViewer() override;
 
   teletext::Acquisition& Acquisition() { return m_acquisition; }
   TeletextFilter& Filter() { return m_filter; }

@@ -6,9 +6,10 @@
 
 namespace subtitles {
 
-int FontSizeInPoints(const ui::Font& font) {
+int FontSizeInPoints(const ui::Font& font, int pixels_per_inch) {
   if (font.size != 0) return font.size;
-  return (font.height * 72 + 48) / 96;
+  if (pixels_per_inch <= 0) pixels_per_inch = 96;
+  return (font.height * 72 + pixels_per_inch / 2) / pixels_per_inch;
 }
 
 void TForm1::SelectLanguage(int entry) {
@@ -48,7 +49,7 @@ void TForm1::ChooseTeletextFontOffTop() {
 void TForm1::ChooseSubtitleFont() {
   FontDialog2 = Label4.font;
   if (m_context.backend.ChooseFontDialog(m_form.get(), FontDialog2)) Label4.font = FontDialog2;
-  SpinEdit1.SetValue(FontSizeInPoints(FontDialog2));
+  SpinEdit1.SetValue(FontSizeInPoints(FontDialog2, m_context.backend.PixelsPerInch()));
   RebuildTables();
   if (m_subtitle_window != nullptr) m_subtitle_window->RenderSubtitle();
 }

@@ -91,7 +91,7 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::SavecurentpageasBMP1Click() {
-  if (m_viewer != nullptr && !m_viewer->ViewerWindow().Showing()) m_viewer->ViewerWindow().Show();
+  if (m_viewer != nullptr) m_viewer->ShowViewer();
 }
 
 void TForm1::SetCheckBox2Checked(bool checked) {
@@ -115,9 +115,12 @@ void TForm1::EnableSubtitles() {
   acquisition.EnableStoring();
   if (!m_context.filter.FilterActive()) m_context.filter.StartTeletextFilter();
 
+  // On the host's display: its left edge, half way down.
   ui::Form& window = m_subtitle_window->Window();
+  const ui::Bounds area = m_subtitle_window->HostMonitor().area;
   ui::Bounds bounds = window.GetBounds();
-  bounds.top = m_context.backend.Screen().height / 2;
+  bounds.left = area.left;
+  bounds.top = area.top + area.height / 2;
   window.SetBounds(bounds);
   window.Show();
 

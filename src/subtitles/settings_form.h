@@ -47,9 +47,9 @@ struct SettingsContext {
 };
 
 ui::Font DefaultSubtitleFont();
-// A font's size in points, also when it is given as a pixel height (at 96
-// dots per inch, rounded).
-int FontSizeInPoints(const ui::Font& font);
+// A font's size in points, also when it is given as a pixel height (at the
+// screen's dots per inch, rounded).
+int FontSizeInPoints(const ui::Font& font, int pixels_per_inch);
 
 inline constexpr int kSelectSubtitlePageIndex = 6;  // in PopupMenu1
 

@@ -15,9 +15,11 @@ bool IsStoredPage(int page) { return page >= 100 && page <= 999; }
 }  // namespace
 
 TForm5::TForm5(ui::Backend& backend, const teletext::Acquisition& acquisition,
-               const render::CharTables& char_tables, render::ActivePosition& active_position,
-               const ui::Font& subtitle_font)
-    : m_acquisition(acquisition),
+               const forms::FilterControl& filter, const render::CharTables& char_tables,
+               render::ActivePosition& active_position, const ui::Font& subtitle_font)
+    : m_backend(backend),
+      m_acquisition(acquisition),
+      m_filter(filter),
       m_char_tables(char_tables),
       m_active_position(active_position),
       m_subtitle_font(subtitle_font) {
@@ -49,7 +51,26 @@ void TForm5::PrepareSubtitleImage(int font_size) {
   picture.SetSize(m_image->Width(), m_image->Height());
   ui::Font font = m_subtitle_font;
   font.SetSize(font_size);
-  picture.Canvas().SetFont(font);
+  FitToScreen(picture.Canvas(), font);
+}
+
+ui::Monitor TForm5::HostMonitor() const { return m_backend.MonitorOfWindow(m_filter.HostWindow()); }
+
+ui::Font TForm5::FitToScreen(ui::Canvas& canvas, ui::Font font) const {
+  const int screen_width = HostMonitor().area.width;
+  canvas.SetFont(font);
+  // The setting keeps its size: only what is drawn gets smaller.
+  while (kSubtitleColumns * (canvas.TextExtent(u"M").width + 2) > screen_width) {
+    if (font.size > 1) {
+      font.SetSize(font.size - 1);
+    } else if (font.size == 0 && font.height > 1) {
+      font.SetHeight(font.height - 1);
+    } else {
+      break;
+    }
+    canvas.SetFont(font);
+  }
+  return font;
 }
 
 void TForm5::Timer3Tick(int subtitle_page) {
@@ -91,15 +112,6 @@ void TForm5::RenderSubtitle() {
   SubtitleCellWidth = canvas.TextExtent(u"M").width;
   SubtitleCellHeight = canvas.TextExtent(u"MJ").height;
 
-  ui::Bounds bounds = m_form->GetBounds();
-  bounds.width = kSubtitleColumns * (SubtitleCellWidth + 2);
-  bounds.height = kSubtitleRowCount * SubtitleCellHeight;
-  m_form->SetBounds(bounds);
-  const ui::Bounds sized = m_form->GetBounds();
-  // What the picture gains is see-through.
-  canvas.SetBrush(kSeeThrough);
-  picture.SetSize(sized.width, sized.height);
-
   // Charset, name, size and style of the subtitle font; the colour stays.
   ui::Font font = canvas.GetFont();
   font.charset = m_subtitle_font.charset;
@@ -107,7 +119,24 @@ void TForm5::RenderSubtitle() {
   font.size = m_subtitle_font.size;
   font.height = m_subtitle_font.height;
   font.style = m_subtitle_font.style;
-  canvas.SetFont(font);
+
+  Drawn next;
+  next.valid = true;
+  next.bounds = m_form->GetBounds();
+  next.bounds.width = kSubtitleColumns * (SubtitleCellWidth + 2);
+  next.bounds.height = kSubtitleRowCount * SubtitleCellHeight;
+  next.font = FitToScreen(canvas, font);
+  for (int row = 0; row < kSubtitleRowCount; ++row) next.texts[static_cast<size_t>(row)] = RowText(row);
+  next.sized = m_form->GetBounds();
+  next.picture_width = picture.Width();
+  next.picture_height = picture.Height();
+  if (next == m_drawn) return;  // the same pixels again
+
+  m_form->SetBounds(next.bounds);
+  const ui::Bounds sized = m_form->GetBounds();
+  // What the picture gains is see-through.
+  canvas.SetBrush(kSeeThrough);
+  picture.SetSize(sized.width, sized.height);
 
   // Only the cell rectangles are cleared; what lies right of the last one
   // keeps what the picture held.
@@ -124,16 +153,19 @@ void TForm5::RenderSubtitle() {
   canvas.SetBrush(kSubtitleInk);
   canvas.SetPen(kSubtitleOutline, 1);
   for (int row = 0; row < kSubtitleRowCount; ++row) {
-    const std::u16string text = RowText(row);
     const ui::BackgroundMode previous = canvas.GetBackgroundMode();
     canvas.SetBackgroundMode(ui::BackgroundMode::Transparent);
     canvas.BeginPath();
-    canvas.TextOutput(1, row * SubtitleCellHeight, text);
+    canvas.TextOutput(1, row * SubtitleCellHeight, next.texts[static_cast<size_t>(row)]);
     canvas.EndPath();
     canvas.StrokeAndFillPath();
     canvas.SetBackgroundMode(previous);
   }
   m_image->Invalidate();
+  next.sized = sized;
+  next.picture_width = picture.Width();
+  next.picture_height = picture.Height();
+  m_drawn = next;
 }
 
 }  // namespace subtitles

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "forms/filter_control.h"
 #include "render/charsets.h"
 #include "render/enhancements.h"
 #include "teletext/acquisition.h"
@@ -25,8 +26,8 @@ class TForm5 final : public ui::FormEvents {
   // The tables, the active position and the font belong to the plug-in and
   // are read at every render.
   TForm5(ui::Backend& backend, const teletext::Acquisition& acquisition,
-         const render::CharTables& char_tables, render::ActivePosition& active_position,
-         const ui::Font& subtitle_font);
+         const forms::FilterControl& filter, const render::CharTables& char_tables,
+         render::ActivePosition& active_position, const ui::Font& subtitle_font);
   ~TForm5();
   TForm5(const TForm5&) = delete;
   TForm5& operator=(const TForm5&) = delete;
@@ -43,6 +44,12 @@ class TForm5 final : public ui::FormEvents {
   // The subtitle-on sequence's preparation of the image: the image
   // control's size, then the subtitle font at the given size in points.
   void PrepareSubtitleImage(int font_size);
+  // The display of the host's window (the primary one without it): the
+  // subtitles show there.
+  ui::Monitor HostMonitor() const;
+  // font, or the largest size of it whose 40 cells fit the host's display;
+  // it becomes the canvas's font.
+  ui::Font FitToScreen(ui::Canvas& canvas, ui::Font font) const;
 
   int ActiveSubtitlePage = 0;  // 0 while subtitles are off
   int ActiveSubtitleSubpage = 0;
@@ -56,13 +63,28 @@ class TForm5 final : public ui::FormEvents {
   void CopySubtitleRows();
   std::u16string RowText(int row) const;
 
+  // What the picture shows since the last render that drew; a render that
+  // would draw the same draws nothing.
+  struct Drawn {
+    bool valid = false;
+    std::array<std::u16string, kSubtitleRowCount> texts;
+    ui::Font font;
+    ui::Bounds bounds;  // asked for
+    ui::Bounds sized;   // what the window then had
+    int picture_width = 0, picture_height = 0;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+  };
+
+  ui::Backend& m_backend;
   const teletext::Acquisition& m_acquisition;
+  const forms::FilterControl& m_filter;
   const render::CharTables& m_char_tables;
   render::ActivePosition& m_active_position;
   const ui::Font& m_subtitle_font;
   std::array<uint8_t, teletext::kSlotSize> m_slot{};  // the page copy rows 20..23 come from
   std::unique_ptr<ui::Form> m_form;
   std::unique_ptr<ui::Image> m_image;  // after the form: it goes first
+  Drawn m_drawn;
 };
 
 }  // namespace subtitles

@@ -12,6 +12,8 @@ class ViewerLink {
   virtual void RedrawViewerPage() = 0;
   virtual void SetSubtitleTimerEnabled(bool enabled) = 0;  // Timer3
   virtual ui::Form& ViewerWindow() = 0;
+  // "Show Teletext": shown, or restored and in front when minimised.
+  virtual void ShowViewer() = 0;
 
  protected:
   ~ViewerLink() = default;

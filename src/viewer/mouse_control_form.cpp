@@ -69,12 +69,13 @@ TForm6::~TForm6() {
   m_label.reset();
 }
 
-// Bottom right of the whole screen, not of the work area.
+// Bottom right of the work area of the viewer's display, above the taskbar.
 void TForm6::FormShow() {
-  const ui::ScreenSize screen = m_backend.Screen();
+  const ui::Bounds area =
+      m_backend.MonitorOf(m_viewer != nullptr ? m_viewer->Window() : *m_form).work_area;
   ui::Bounds bounds = m_form->GetBounds();
-  bounds.top = screen.height - bounds.height;
-  bounds.left = screen.width - bounds.width;
+  bounds.top = area.top + area.height - bounds.height;
+  bounds.left = area.left + area.width - bounds.width;
   m_form->SetBounds(bounds);
 }
 

@@ -83,8 +83,9 @@ void TOrvaneTeletext::RenderPage() {
   // Events can arrive while the window is still being put together.
   if (!m_form || !m_image) return;
   const ui::Bounds window = m_form->GetBounds();
+  const ui::Bounds monitor = m_backend.MonitorOf(*m_form).area;
   m_renderer.RenderPage(*m_image, State.CurrentPage, State.CurrentSubpage, State.PageEntryDigits,
-                        {window.width, window.height, m_backend.Screen()});
+                        {window.width, window.height, {monitor.width, monitor.height}});
 }
 
 void TOrvaneTeletext::FormShow() {
@@ -105,6 +106,14 @@ void TOrvaneTeletext::FormShow() {
   WindowedBounds = m_form->GetBounds();
 }
 
+void TOrvaneTeletext::ShowTeletext() {
+  if (!m_form->Showing()) m_form->Show();
+  if (m_form->GetWindowState() == ui::WindowState::Minimized) {
+    m_form->SetWindowState(ui::WindowState::Normal);
+  }
+  m_form->BringToFront();
+}
+
 void TOrvaneTeletext::FormClose() {
   // With no filter requested nothing refills the pages: let their memory go.
   if (!m_filter.FilterActive()) m_acquisition.ZeroPageStore();
@@ -117,17 +126,29 @@ bool TOrvaneTeletext::FullScreen() const {
   return m_form->GetBorderStyle() != ui::BorderStyle::Sizeable;
 }
 
+bool TOrvaneTeletext::Windowed() const {
+  return !FullScreen() && m_form->GetWindowState() == ui::WindowState::Normal;
+}
+
+// A minimised or maximised window's bounds are the system's, not the user's:
+// WindowedBounds keeps the ones it returns to.
 void TOrvaneTeletext::FormResize() {
   RenderPage();
-  if (m_form && !FullScreen()) {
+  if (m_form && Windowed()) {
     const ui::Bounds bounds = m_form->GetBounds();
     WindowedBounds.width = bounds.width;
     WindowedBounds.height = bounds.height;
   }
 }
 
+// The page is a window of its own, so the form's paint seldom runs: a move
+// is seen here.
+void TOrvaneTeletext::FormMove() {
+  if (m_form && Windowed()) WindowedBounds = m_form->GetBounds();
+}
+
 void TOrvaneTeletext::FormPaint() {
-  if (!FullScreen()) WindowedBounds = m_form->GetBounds();
+  if (Windowed()) WindowedBounds = m_form->GetBounds();
 }
 
 void TOrvaneTeletext::AppendHistory() {
@@ -176,8 +197,14 @@ void TOrvaneTeletext::ImageDblClick(int /*x*/, int /*y*/) { TeletextImageDblClic
 
 void TOrvaneTeletext::TeletextImageDblClick() {
   if (!FullScreen()) {
-    const ui::ScreenSize screen = m_backend.Screen();
-    const FullScreenLayout layout = FullScreenGeometry(screen.width, screen.height);
+    // Full screen on the display the viewer is on, from the bounds it had
+    // before it was maximised: leaving, it is maximised again.
+    m_maximized_before_full_screen = m_form->GetWindowState() == ui::WindowState::Maximized;
+    if (m_maximized_before_full_screen) m_form->SetWindowState(ui::WindowState::Normal);
+    const ui::Bounds monitor = m_backend.MonitorOf(*m_form).area;
+    FullScreenLayout layout = FullScreenGeometry(monitor.width, monitor.height);
+    layout.window.left = monitor.left;
+    layout.window.top = monitor.top;
     m_image->SetAlign(ui::ImageAlign::None);
     m_form->SetBorderStyle(ui::BorderStyle::None);
     m_form->SetBounds(layout.window);
@@ -189,10 +216,17 @@ void TOrvaneTeletext::TeletextImageDblClick() {
 }
 
 void TOrvaneTeletext::LeaveFullScreen() {
+  // A maximised window is windowed already; bounds would only unmaximise it
+  // in name and leave its borders off the screen.
+  if (!FullScreen() && m_form->GetWindowState() != ui::WindowState::Normal) return;
   // The size change redraws.
   m_image->SetAlign(ui::ImageAlign::Client);
   m_form->SetBounds(WindowedBounds);
   m_form->SetBorderStyle(ui::BorderStyle::Sizeable);
+  if (m_maximized_before_full_screen) {
+    m_maximized_before_full_screen = false;
+    m_form->SetWindowState(ui::WindowState::Maximized);
+  }
 }
 
 void TOrvaneTeletext::Close1Click() { m_form->Close(); }

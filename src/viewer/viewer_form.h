@@ -67,6 +67,7 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   void FormClose() override;
   void FormHide() override;
   void FormResize() override;
+  void FormMove() override;
   void FormPaint() override;
   void FormKeyDown(int virtual_key) override;
   void FormTimer(uint32_t timer_id) override;
@@ -75,12 +76,18 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   void ImageDblClick(int x, int y) override;
   void ImageMouseMove(int x, int y) override;
 
+  // "Show Teletext" from the host's menu and the tray menu: shows the
+  // window, or brings it back restored and in front when it is minimised.
+  void ShowTeletext();
+
   // The command interpreter behind the keys, with its redraw.
   void RunViewerCommand(std::string_view name);
   // Double click and F: full screen, or back to the window.
   void TeletextImageDblClick();
   void LeaveFullScreen();
   bool FullScreen() const;
+  // Sizeable border, neither minimised nor maximised: WindowedBounds follows.
+  bool Windowed() const;
 
   // The context menu's handlers.
   void Close1Click();
@@ -118,6 +125,7 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   std::unique_ptr<ui::Image> m_image;  // after the form: it goes first
   std::unique_ptr<ui::PopupMenu> m_popup_menu;
   ui::Form* m_mouse_control = nullptr;
+  bool m_maximized_before_full_screen = false;
   ViewerServices* m_services = nullptr;
   bool m_timer3_enabled = false;
 };
