@@ -45,7 +45,7 @@ TEST_F(Settings, DefaultsOfTheSettings) {
   EXPECT_EQ(Form1().SpinEdit1.Value(), 28);
   EXPECT_EQ(Form1().SpinEdit2.Value(), 100);
   EXPECT_EQ(Form1().SubtitleFont(), DefaultSubtitleFont());
-  EXPECT_EQ(FontSizeInPoints(Form1().SubtitleFont()), 28);
+  EXPECT_EQ(FontSizeInPoints(Form1().SubtitleFont(), 96), 28);
   EXPECT_EQ(&plugin.TeletextFont(), &Form1().Label6.font);  // one TeletextFont
   EXPECT_EQ(Form1().TeletextFont().charset, ui::kArabicCharset);
   EXPECT_EQ(Form1().ComboBox1.items.size(), 19u);
@@ -180,6 +180,8 @@ TEST_F(Settings, TeletextFontDialogCancelledStillRebuildsAndRedraws) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     plugin.CharTables().TablesLanguage = "stale";
+    // A subpage the viewer has not drawn yet: the redraw brings it.
+    ++plugin.OrvaneTeletext().State.CurrentSubpage;
     const int redraws = ViewerRedraws();
     std::optional<bool> on_top_meanwhile;
     backend.font_dialog = [&](const ui::Font& loaded) -> std::optional<ui::Font> {
@@ -233,12 +235,42 @@ TEST_F(Settings, SubtitleFontSizeTakesTheDialogsSizeAlsoOnCancel) {
   }
 }
 
+// The dialog gives a pixel height; the size setting is in points at the
+// screen's resolution.
+TEST_F(Settings, SubtitleFontSizeIsInPointsAtTheScreensResolution) {
+  struct Case {
+    int dpi, pixels, points;
+  };
+  for (const Case c : {Case{96, 37, 28}, Case{120, 47, 28}, Case{144, 56, 28}, Case{120, 30, 18}}) {
+    SCOPED_TRACE(c.dpi);
+    backend.pixels_per_inch = c.dpi;
+    backend.font_dialog = [&](const ui::Font& loaded) -> std::optional<ui::Font> {
+      ui::Font font = loaded;
+      font.SetHeight(c.pixels);
+      return font;
+    };
+    ChooseFromTray({kSubtitleFont});
+    EXPECT_EQ(Form1().SpinEdit1.Value(), c.points);
+  }
+}
+
 TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
   ChooseFromTray({kShow});
   plugin.OrvaneTeletext().State.CurrentPage = 321;
   ChooseFromTray({kShow});  // already showing: no show sequence again
   EXPECT_TRUE(Viewer().Showing());
   EXPECT_EQ(plugin.OrvaneTeletext().State.CurrentPage, 321);
+
+  // Minimised it still shows, but the command brings it back, from either menu.
+  for (const auto& show : {std::function<void()>([this] { ChooseFromTray({kShow}); }),
+                           std::function<void()>([this] { plugin.OnMenuSelect(40500); })}) {
+    Viewer().SetWindowState(ui::WindowState::Minimized);
+    const int fronts = Viewer().BroughtToFront();
+    show();
+    EXPECT_EQ(Viewer().GetWindowState(), ui::WindowState::Normal);
+    EXPECT_EQ(Viewer().BroughtToFront(), fronts + 1);
+    EXPECT_EQ(plugin.OrvaneTeletext().State.CurrentPage, 321);
+  }
 }
 
 TEST_F(Settings, AboutWindowTextsAndContact) {

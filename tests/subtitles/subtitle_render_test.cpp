@@ -133,6 +133,7 @@ TEST_F(SubtitleRender, TheStripRightOfTheLastCellKeepsItsPixels) {
     auto& image = static_cast<ui::headless::HeadlessBitmap&>(Form5().SubtitleImage());
     const int width = image.Width();
     image.Fill({0, 0, width, image.Height()}, {1, 2, 3});
+    FeedPage(1, 0x00, {{21, "ANOTHER LINE " + std::to_string(c.font_height)}});  // drawn anew
     Timer3Tick();
     EXPECT_EQ(image.Pixel(width - c.strip, 0), (ui::Rgb{1, 2, 3}));
     EXPECT_EQ(image.Pixel(width - c.strip - 1, 0), (ui::Rgb{0, 0, 0}));
@@ -162,6 +163,57 @@ TEST_F(SubtitleRender, TheWindowIsASeeThroughTopmostFrameWithoutInput) {
   EXPECT_EQ(options.color, (ui::Rgb{0, 0, 0}));
   EXPECT_EQ(WindowBounds(), (ui::Bounds{0, 0, 1280, 512}));
   EXPECT_EQ(Form5().Image1().Align(), ui::ImageAlign::Client);
+}
+
+// 40 cells of a font too wide for the display are drawn in the largest size
+// of it that fits; the setting keeps the size the user chose. The window
+// goes to the display of the host's window.
+TEST_F(SubtitleRender, TheWindowNeverRunsOffTheHostsDisplay) {
+  struct Case {
+    const char* name;
+    ui::Bounds host;     // where the host's window is
+    ui::Bounds display;  // the display it is on
+    int drawn_height;    // the largest whose cells (half as wide) fit: 40 * (h / 2 + 2) <= width
+  };
+  const ui::Monitor second{{1280, 0, 1024, 768}, {1280, 0, 1024, 768}};
+  backend.monitors.push_back(second);
+  const Case cases[] = {
+      {"primary", {100, 100, 800, 600}, {0, 0, 1280, 1024}, 61},
+      {"second", {1400, 100, 800, 600}, second.area, 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.other_windows[0x1111] = c.host;  // the plug-in's HostWindow
+    ChooseSubtitleFontOfHeight(80);  // 40 * (40 + 2) = 1680 pixels at its own size
+    Enable();
+    Timer3Tick();
+    EXPECT_EQ(WindowBounds().left, c.display.left);
+    EXPECT_EQ(WindowBounds().top, c.display.top + c.display.height / 2);
+    EXPECT_LE(WindowBounds().width, c.display.width);
+    EXPECT_EQ(ui::headless::FontHeight(SubtitleLog().Texts().back().font), c.drawn_height);
+    EXPECT_EQ(Form1().SubtitleFont().height, 80);
+    EXPECT_EQ(Form1().SpinEdit1.Value(), 60);
+    ChooseFromTray({5});
+  }
+}
+
+TEST_F(SubtitleRender, ATickThatWouldDrawTheSameDrawsNothing) {
+  FeedPage(1, 0x00, {{20, "Same words"}});
+  Enable();
+  Timer3Tick();  // sized for the font now
+  auto& image = static_cast<ui::headless::HeadlessImage&>(Form5().Image1());
+  const size_t texts = SubtitleLog().Texts().size();
+  const int shown = image.Invalidations();
+  Timer3Tick();
+  Timer3Tick();
+  EXPECT_EQ(SubtitleLog().Texts().size(), texts);
+  EXPECT_EQ(image.Invalidations(), shown);
+
+  FeedPage(1, 0x00, {{21, "New words"}});
+  Timer3Tick();
+  EXPECT_EQ(SubtitleLog().Texts().size(), texts + 4);
+  EXPECT_EQ(DrawnTexts()[DrawnTexts().size() - 3], Shown("New words"));
+  EXPECT_EQ(image.Invalidations(), shown + 1);
 }
 
 }  // namespace

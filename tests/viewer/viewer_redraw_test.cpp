@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "encoder/ttx_encoder.h"
+#include "realistic_stream.h"
 #include "viewer_harness.h"
 
 namespace viewer {
@@ -77,6 +83,64 @@ TEST_F(ViewerRedrawTest, Timer3StartsDisabledAndSwitchesToFiveHundredMillisecond
   EXPECT_EQ(Form().TimerInterval(kTimer3), 500u);
   viewer.SetTimer3Enabled(false);
   EXPECT_FALSE(Form().TimerInterval(kTimer3).has_value());
+}
+
+// While a stream plays only the rows that changed are drawn: the header's
+// clock, a row that arrived; a new page draws all.
+TEST_F(ViewerRedrawTest, ATickDrawsOnlyTheRowsThatChanged) {
+  auto store = [this](std::vector<ttxenc::DataUnit> units) {
+    const std::vector<uint8_t> bytes = test_support::PayloadBlocks(units);
+    acquisition.OnFilterData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  };
+  auto header = [](uint8_t digits, const char* clock) {
+    return ttxenc::EncodeHeader({1, digits, 0, 0, std::string("ORVANE ONE   Mon 21 Dec ") + clock});
+  };
+  plugin::ChannelRecord channel;
+  channel.bytes[plugin::kTeletextPidOffset] = 0x2C;
+  channel.bytes[plugin::kTeletextPidOffset + 1] = 0x04;
+  filter.SetChannel(channel, {});
+  viewer.Window().Show();
+  store({header(0x00, "12:00:00"), ttxenc::EncodeRow(1, 5, "FIVE"), ttxenc::EncodeRow(1, 9, "\x0d" "TALL")});
+  auto& image = static_cast<ui::headless::HeadlessImage&>(viewer.TeletextImage());
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int> rows;  // drawn
+  };
+  const int all = -1;
+  const Step steps[] = {
+      {"first tick after the rows came", [] {}, {0, 5, 9, 10}},
+      {"nothing new", [] {}, {}},
+      {"the clock", [&] { store({header(0x00, "12:00:01")}); }, {0}},
+      {"a row", [&] { store({ttxenc::EncodeRow(1, 5, "FIVE AND MORE")}); }, {5}},
+      {"under a double height row", [&] { store({ttxenc::EncodeRow(1, 10, "HIDDEN")}); }, {10}},
+      {"another page", [&] { viewer.State.CurrentPage = 101; }, {all}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    image.Invalidated().clear();
+    Form().FireTimer(kTimer1);
+    std::vector<int> drawn;
+    for (int row = 0; row < render::kVisibleRows; ++row) {
+      if (viewer.Renderer().RowsDrawn()[static_cast<size_t>(row)]) drawn.push_back(row);
+    }
+    if (step.rows == std::vector<int>{all}) {
+      EXPECT_EQ(drawn.size(), static_cast<size_t>(render::kVisibleRows));
+      ASSERT_EQ(image.Invalidated().size(), 1u);
+      EXPECT_EQ(image.Invalidated()[0], (ui::Rect{0, 0, 325, 390}));
+      continue;
+    }
+    EXPECT_EQ(drawn, step.rows);
+    if (step.rows.empty()) {
+      EXPECT_TRUE(image.Invalidated().empty());
+    } else {
+      const int height = viewer.Renderer().CellHeight;
+      ASSERT_EQ(image.Invalidated().size(), 1u);
+      EXPECT_EQ(image.Invalidated()[0],
+                (ui::Rect{0, step.rows.front() * height, 320, (step.rows.back() + 1) * height}));
+    }
+  }
 }
 
 }  // namespace
