@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "encoder/enhancement.h"
 #include "encoder/ttx_encoder.h"
 #include "render/page_renderer.h"
 #include "teletext/acquisition.h"
@@ -372,6 +374,82 @@ TEST_F(GdiRedrawTest, TenThousandRedrawsLeaveNoGdiObjectsBehind) {
   EXPECT_GT(gdi->Width(), 0);
   // The page really was drawn: white text on the first rows.
   EXPECT_TRUE(Contains(image->Picture(), {0, 0, image->Picture().Width(), image->Picture().Height() / 4}, kWhite));
+}
+
+// Drawing only the rows that changed gives, pixel for pixel, what drawing
+// the whole page gives: two renderers take the same steps, one of them
+// drawing every row every time.
+TEST_F(GdiRedrawTest, DrawingWhatChangedGivesTheWholeRedrawsPixels) {
+  std::unique_ptr<ui::Image> whole_image = form->CreateImage(events);
+  render::PageRenderer whole{acquisition, tables, position, font};
+  auto store = [this](std::vector<ttxenc::DataUnit> units) {
+    std::vector<uint8_t> bytes;
+    for (const ttxenc::DataUnit& unit : units) {
+      uint8_t block[184];
+      std::fill(std::begin(block), std::end(block), uint8_t{0xFF});
+      std::copy(unit.begin(), unit.end(), block);
+      bytes.insert(bytes.end(), std::begin(block), std::end(block));
+    }
+    acquisition.OnFilterData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  };
+  auto header = [](const char* clock) {
+    return ttxenc::EncodeHeader({1, 0x00, 0, 0, std::string("ORVANE  Mon 21 Dec  ") + clock});
+  };
+  auto g2 = [&](int row, int column, uint8_t code) {
+    const std::array<ttxenc::G2Character, 1> characters{{{row, column, code}}};
+    std::vector<ttxenc::DataUnit> units{header("12:34:56")};
+    for (const auto& [designation, triplets] : ttxenc::G2Enhancement(characters)) {
+      units.push_back(ttxenc::EncodeX26(1, designation, triplets));
+    }
+    store(units);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool some_rows;  // fewer than all rows drawn
+  };
+  const Step steps[] = {
+      {"the busy page", [] {}, false},
+      {"the clock", [&] { store({header("12:34:57")}); }, true},
+      {"a boxed row", [&] { store({ttxenc::EncodeRow(1, 5, "\x0b\x0b" "Boxed \x0a text" "\x0b" "again")}); }, true},
+      {"a row turns double height", [&] { store({ttxenc::EncodeRow(1, 7, "\x0d" "\x03" "TALL TEXT ON 7")}); }, true},
+      {"under the double height row", [&] { store({ttxenc::EncodeRow(1, 8, "\x01" "hidden below")}); }, true},
+      {"back to normal height", [&] { store({ttxenc::EncodeRow(1, 7, "\x02" "NORMAL AGAIN")}); }, true},
+      {"mosaics change", [&] { store({ttxenc::EncodeRow(1, 9, "\x12\x1a" "\x7f\x35\x6a\x1e\x19\x7f\x23" "\x17\x2c")}); }, true},
+      {"flash carries into the next rows",
+       [&] { store({ttxenc::EncodeRow(1, 10, "\x05\x08" "FLASH")}); }, true},
+      {"a G2 character", [&] { g2(11, 4, 0x42); }, true},
+      {"a row right of the last cell", [&] { store({ttxenc::EncodeRow(1, 12, std::string(39, 'W') + "@")}); }, true},
+      {"another font", [&] { font.name = L"Liberation Sans"; }, false},
+      {"another language", [&] { render::BuildCharTables(tables, "DEU"); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    Redraw();
+    whole.RedrawWhole();
+    whole.RenderPage(*whole_image, 100, 0, "", {340, 430, {1280, 1024}});
+    int rows_drawn = 0;
+    for (bool drawn : renderer.RowsDrawn()) rows_drawn += drawn ? 1 : 0;
+    EXPECT_EQ(rows_drawn < render::kVisibleRows, step.some_rows) << rows_drawn << " rows drawn";
+
+    const ui::Bitmap& part = image->Picture();
+    const ui::Bitmap& all = whole_image->Picture();
+    ASSERT_EQ(part.Width(), all.Width());
+    ASSERT_EQ(part.Height(), all.Height());
+    int differing = 0;
+    int first_x = -1, first_y = -1;
+    for (int y = 0; y < all.Height(); ++y) {
+      for (int x = 0; x < all.Width(); ++x) {
+        if (part.Pixel(x, y) == all.Pixel(x, y)) continue;
+        if (differing++ == 0) {
+          first_x = x;
+          first_y = y;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << first_x << ", " << first_y;
+  }
 }
 
 }  // namespace

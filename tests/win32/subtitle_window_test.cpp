@@ -197,6 +197,7 @@ TEST_F(Plugin, SubtitlesOfAFedStreamShowCreamAndMaroonOverBlack) {
   EXPECT_EQ(bounds.left, 0);
   EXPECT_EQ(bounds.top, GetSystemMetrics(SM_CYSCREEN) / 2);
   EXPECT_EQ(width % 40, 0);
+  EXPECT_LE(width, GetSystemMetrics(SM_CXSCREEN));
   ASSERT_GT(height, 0);
 
   const ui::win32::WindowDc window_dc(window);
@@ -233,6 +234,31 @@ TEST_F(Plugin, SubtitlesOfAFedStreamShowCreamAndMaroonOverBlack) {
   // Disable subtitles: the sixth item.
   UseTrayMenu(Down(6, {VK_RETURN}));
   EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// The tray menu takes the foreground for the settings window, which is never
+// shown; after the command the keyboard is the host's again.
+TEST_F(Plugin, AfterATrayCommandTheHostHasTheKeyboardAgain) {
+  ShowWindow(s_host->window(), SW_SHOW);
+  SetForegroundWindow(s_host->window());
+  Pump(100);
+  ASSERT_EQ(GetForegroundWindow(), s_host->window());
+  struct Choice {
+    const char* what;
+    std::vector<WPARAM> keys;
+  };
+  const Choice choices[] = {
+      {"Disable subtitles while they are off", Down(6, {VK_RETURN})},
+      {"English from Select language", Down(2, {VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})},
+      {"no choice", {VK_ESCAPE}},
+  };
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(choice.what);
+    UseTrayMenu(choice.keys);
+    EXPECT_EQ(GetForegroundWindow(), s_host->window());
+    EXPECT_EQ(GetFocus(), s_host->window());
+  }
+  ShowWindow(s_host->window(), SW_HIDE);
 }
 
 TEST_F(Plugin, SelectFontOpensTheFontDialogWithTheTeletextFont) {
