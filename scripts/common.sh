@@ -17,6 +17,8 @@ NATIVE_PACKAGES="cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-
 WIN32_PACKAGES="g++-mingw-w64-i686-posix wine wine32:i386 fonts-wine xvfb xauth imagemagick fonts-dejavu-core fonts-liberation fonts-noto-core"
 # The tray icon's test: an XEmbed tray, X input, and reading X windows back.
 WIN32_PACKAGES="$WIN32_PACKAGES trayer xdotool x11-utils"
+# The window manager test: a window manager with a taskbar, and setting window states.
+WIN32_PACKAGES="$WIN32_PACKAGES jwm wmctrl"
 
 package_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
