@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     for (int i = 0; i < redraws; ++i) {
       LARGE_INTEGER start, end;
+      renderer.RedrawWhole();  // every row, as a change of page draws them
       QueryPerformanceCounter(&start);
       renderer.RenderPage(*image, c.page, 0, "", geometry);
       GdiFlush();  // the drawing is done, not only queued

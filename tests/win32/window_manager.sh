@@ -13,7 +13,9 @@ done
 work=$(mktemp -d) || exit 1
 xvfb_pid="" wm_pid="" host_pid=""
 cleanup() {
-  for pid in $host_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
+  for pid in $host_pid; do kill "$pid" 2>/dev/null; done
+  [ -d "$work/prefix" ] && WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null
+  for pid in $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,13 +23,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 run() { "$here/../../cmake/wine-run" "$@"; }
 fail() { echo "FAILED: $*"; status=1; }
 status=0
-
-# A copy of the host under a name of its own: only it is managed by the
-# window manager; everything else keeps Wine's own frames.
-cp "$bin/mdapi-host.exe" "$work/wm-host.exe"
-key='HKCU\Software\Wine\AppDefaults\wm-host.exe\X11 Driver'
-run reg add "$key" /v Managed /d Y /f >/dev/null 2>&1 && run reg add "$key" /v Decorated /d Y /f >/dev/null 2>&1 ||
-  { echo "cannot set the registry"; exit 1; }
 
 cat >"$work/jwmrc" <<'EOF'
 <?xml version="1.0"?>
@@ -43,6 +38,17 @@ DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 HOME=$work jwm -f "$work/jwmrc" >/dev/null 2>&1 &
 wm_pid=$!
+
+# A prefix of its own on the project's one (registry copied, drive shared):
+# its own Wine session on this display, its windows managed by jwm.
+: "${WINEPREFIX:?WINEPREFIX must be set (./test sets it)}"
+mkdir "$work/prefix" && cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX"/.update-timestamp "$WINEPREFIX/dosdevices" "$work/prefix/" &&
+  ln -s "$WINEPREFIX/drive_c" "$work/prefix/drive_c" || { echo "cannot make the prefix"; exit 1; }
+WINEPREFIX="$work/prefix"
+export WINEPREFIX
+key='HKCU\Software\Wine\X11 Driver'
+run reg add "$key" /v Managed /d Y /f >/dev/null 2>&1 && run reg add "$key" /v Decorated /d Y /f >/dev/null 2>&1 ||
+  { echo "cannot set the registry"; exit 1; }
 # Wine takes the work area when it starts: the tray must have made it first.
 tray_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '0, 0, 1280, 9'; }
 
@@ -56,7 +62,7 @@ wait_for 10 tray_up || { echo "the window manager made no work area"; exit 1; }
 
 # Host time: "Show Teletext" at 20 s, the viewer's last menu item ("Show
 # mouse control") at 26 s, the tray menu's "Enable subtitles" at 34 s.
-(cd "$work" && run ./wm-host.exe --command 40500 --quit-after 44 \
+(cd "$work" && run "$bin/mdapi-host.exe" --command 40500 --quit-after 44 \
   --at 20 command=40500 \
   --at 26 menu --at 27 input=0x26 --at 27.5 input=0x0D \
   --at 34 tray --at 34.6 input=0x28 --at 34.8 input=0x28 --at 35 input=0x28 --at 35.2 input=0x28 \
