@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/filter_control.h"
 #include "forms/languages.h"
 #include "render/page_renderer.h"
 #include "subtitles/settings_form.h"
@@ -115,7 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto form = backend.CreateForm(options, events);
   const auto image = form->CreateImage(events);
   render::PageRenderer renderer(acquisition, tables, position, teletext_font);
-  subtitles::TForm5 subtitle_window(backend, acquisition, tables, position, subtitle_font);
+  // No host window: the subtitles go to the primary display.
+  struct NoFilter final : forms::FilterControl {
+    void StartTeletextFilter() override {}
+    void StopTeletextFilter() override {}
+    bool FilterActive() const override { return false; }
+    void ClearFilterActive() override {}
+    uint16_t ChannelTeletextPid() const override { return 0; }
+    std::span<const uint8_t, forms::kChannelNameSize> ChannelNameBytes() const override { return name; }
+    uintptr_t HostWindow() const override { return 0; }
+    std::array<uint8_t, forms::kChannelNameSize> name{};
+  } filter;
+  subtitles::TForm5 subtitle_window(backend, acquisition, filter, tables, position, subtitle_font);
   subtitle_window.PrepareSubtitleImage(28);  // the settings' default size
   ui::headless::HeadlessPlatform platform;
 
