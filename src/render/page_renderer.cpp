@@ -140,7 +140,7 @@ void PageRenderer::Layout(ui::Bitmap& bitmap, std::span<const uint8_t, teletext:
   m_whole.cell_width = CellWidth;
   m_whole.cell_height = CellHeight;
   m_whole.font = m_font;
-  m_only_changed = only_changed && same_grid;
+  m_only_changed = only_changed && same_grid && bitmap.Canvas().CanClip();
   m_rows_drawn.fill(false);
 
   m_bitmap = &bitmap;

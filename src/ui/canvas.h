@@ -74,9 +74,11 @@ class Canvas {
   virtual void SetBackgroundMode(BackgroundMode mode) = 0;
   virtual BackgroundMode GetBackgroundMode() const = 0;
 
-  // Fills and text land only inside rect until the clip is cleared.
-  virtual void SetClipRect(const Rect& rect) = 0;
-  virtual void ClearClipRect() = 0;
+  // Fills and text land only inside rect until the clip is cleared. A canvas
+  // that cannot clip says so; what needs the clip then draws everything.
+  virtual bool CanClip() const { return false; }
+  virtual void SetClipRect(const Rect& /*rect*/) {}
+  virtual void ClearClipRect() {}
 
   virtual void BeginPath() = 0;
   virtual void EndPath() = 0;

@@ -52,6 +52,7 @@ class HeadlessCanvas final : public Canvas {
   }
   void SetBackgroundMode(BackgroundMode mode) override { m_mode = mode; }
   BackgroundMode GetBackgroundMode() const override { return m_mode; }
+  bool CanClip() const override { return true; }
   void SetClipRect(const Rect& rect) override { m_clip = rect; }
   void ClearClipRect() override { m_clip.reset(); }
   void BeginPath() override;

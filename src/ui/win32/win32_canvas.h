@@ -38,6 +38,7 @@ class Win32Canvas final : public Canvas {
   void SetPen(Rgb color, int width) override;
   void SetBackgroundMode(BackgroundMode mode) override { m_mode = mode; }
   BackgroundMode GetBackgroundMode() const override { return m_mode; }
+  bool CanClip() const override { return true; }
   void SetClipRect(const Rect& rect) override;
   void ClearClipRect() override;
   void BeginPath() override;
