@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ttxdump::Options& options = lines[data[0] % lines.size()];
   const ttxdump::DumpResult result =
       ttxdump::Dump(options, std::vector<uint8_t>(data + 1, data + size), "fuzz.ts");
-  // Every failure says why; a page's dump starts with that page.
+  // Every failure says why; a page's dump in the text format starts with that page.
   if (result.exit_code != 0 && result.errors.empty()) std::abort();
-  if (result.exit_code == 0 && options.page &&
+  if (result.exit_code == 0 && options.page && options.format == ttxdump::Format::kText &&
       !result.output.starts_with("PAGE " + std::to_string(*options.page) + "/")) {
     std::abort();
   }
