@@ -8,7 +8,9 @@
 namespace host::win32 {
 namespace {
 
-constexpr DWORD kTickMs = 20;
+// Paced delivery wakes ten times a second: every wake-up costs a round trip
+// to the Wine server, and a tenth of a second is finer than any reader needs.
+constexpr DWORD kTickMs = 100;
 constexpr DWORD kMaxRead = 1u << 24;
 
 std::int64_t Ticks90kSince(std::chrono::steady_clock::time_point start, double speed) {

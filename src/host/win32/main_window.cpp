@@ -25,7 +25,7 @@ constexpr UINT kRunNextCommand = WM_APP + 1;
 constexpr UINT_PTR kStatusTimer = 1;
 constexpr UINT_PTR kQuitTimer = 2;
 constexpr UINT_PTR kFirstStepTimer = 100;  // one timer per scripted step
-constexpr UINT kStatusPeriodMs = 250;
+constexpr UINT kStatusPeriodMs = 1000;  // the counters change with every payload: a repaint a second
 
 std::wstring Hex(std::uint32_t value, int digits) {
   wchar_t text[16];
