@@ -5,19 +5,20 @@
 
 #include "host/packet_sync.h"
 #include "teletext/hamming.h"
+#include "teletext/packet_decoder.h"
 
 namespace host {
 namespace {
 
 // Data units made from T42 packets: EBU teletext, field parity 1 with the
 // line left undefined (T42 does not keep it), the framing code.
-constexpr std::uint8_t kUnitTeletext = 0x02;
-constexpr std::uint8_t kUnitStuffing = 0xFF;
-constexpr std::uint8_t kUnitLength = 0x2C;
+using teletext::kDataUnitLength;
+using teletext::kDataUnitSize;
+using teletext::kDataUnitStuffing;
+using teletext::kDataUnitTeletext;
 constexpr std::uint8_t kFieldLine = 0xE0;
 constexpr std::uint8_t kFramingCode = 0xE4;
-constexpr std::size_t kUnitSize = 46;
-static_assert(kT42PacketsPerPayload * kUnitSize == kPayloadSize);
+static_assert(kT42PacketsPerPayload * kDataUnitSize == kPayloadSize);
 
 // Hamming 8/4 code words in ETS bit order, for 0..15.
 constexpr std::array<std::uint8_t, 16> kHamming84Codes = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73,
@@ -48,15 +49,15 @@ void T42ToPayloads(std::span<const std::uint8_t> t42, std::span<std::uint8_t> ou
   const std::size_t payloads = (packets + kT42PacketsPerPayload - 1) / kT42PacketsPerPayload;
   if (out.size() < payloads * kPayloadSize) return;
   for (std::size_t unit = 0; unit < payloads * kT42PacketsPerPayload; ++unit) {
-    std::uint8_t* data_unit = out.data() + unit * kUnitSize;
+    std::uint8_t* data_unit = out.data() + unit * kDataUnitSize;
     if (unit >= packets) {  // stuffing to the payload's end
-      std::fill_n(data_unit, kUnitSize, 0xFF);
-      data_unit[1] = kUnitLength;
-      data_unit[0] = kUnitStuffing;
+      std::fill_n(data_unit, kDataUnitSize, 0xFF);
+      data_unit[1] = kDataUnitLength;
+      data_unit[0] = kDataUnitStuffing;
       continue;
     }
-    data_unit[0] = kUnitTeletext;
-    data_unit[1] = kUnitLength;
+    data_unit[0] = kDataUnitTeletext;
+    data_unit[1] = kDataUnitLength;
     data_unit[2] = kFieldLine;
     data_unit[3] = kFramingCode;
     teletext::ReverseBitsOfEachByte(t42.data() + unit * kT42PacketSize, data_unit + 4,
