@@ -11,7 +11,8 @@ namespace {
 struct NoImageEvents final : ui::ImageEvents {};
 NoImageEvents g_no_image_events;  // the window takes no input
 
-bool IsStoredPage(int page) { return page >= 100 && page <= 999; }
+// Any page number 100..999 (teletext::IsStoredPage says which hold data).
+bool IsPageNumber(int page) { return page >= 100 && page <= 999; }
 
 }  // namespace
 
@@ -76,11 +77,11 @@ ui::Font TForm5::FitToScreen(ui::Canvas& canvas, ui::Font font) const {
 void TForm5::Timer3Tick(int subtitle_page) {
   ActiveSubtitlePage = subtitle_page;
   ActiveSubtitleSubpage = 0;
-  if (IsStoredPage(ActiveSubtitlePage)) RenderSubtitle();
+  if (IsPageNumber(ActiveSubtitlePage)) RenderSubtitle();
 }
 
 void TForm5::BuildSubtitlePage() {
-  if (!IsStoredPage(ActiveSubtitlePage)) {
+  if (!IsPageNumber(ActiveSubtitlePage)) {
     SubtitlePage = render::DisplayPage{};
     return;
   }

@@ -19,8 +19,6 @@ constexpr uint8_t kC11Serial = 0x1;  // in the C11..C14 nibble
 constexpr uint8_t kHeld = 0x80;
 constexpr size_t kLevel25Designation4 = 1;  // X/28/4's and M/29/4's place, after /0's
 
-bool StorablePage(int page) { return page >= kFirstPage && page <= kLastStoredPage; }
-
 // Empties the blocks of `size` bytes whose bits are set in `stale`, a run
 // of neighbours at a time. Blocks already empty are only read, so slots
 // nothing was ever written to stay unbacked by memory.
@@ -236,7 +234,8 @@ void Acquisition::EndTransmission(size_t magazine_index) const {
       ClearStaleBlocks(placement.level25, held & ~placement.level25_carried, kX26Size);
       held &= placement.level25_carried;
     }
-    if (placement.erase && placement.links != nullptr && !placement.links_carried && *placement.links_held != 0) {
+    if (placement.erase && placement.links != nullptr && !placement.links_carried &&
+        *placement.links_held != 0) {
       ClearStaleBlocks(placement.links, 0x1u, kX27DataSize);
       *placement.links_held = 0;
     }
@@ -361,17 +360,18 @@ void Acquisition::AssembleOtherPacket(const DecoderState& state, Placement& plac
     }
   } else if (state.packet.kind == PacketKind::Enhancement) {
     // Designation 15 has no place in a slot.
-    if (placement.triplets != nullptr && state.x26.designation < kDesignations) {
-      const auto bit = static_cast<uint16_t>(1u << state.x26.designation);
+    if (placement.triplets != nullptr && state.designated.designation < kDesignations) {
+      const auto bit = static_cast<uint16_t>(1u << state.designated.designation);
       placement.designations_carried |= bit;
       *placement.designations_held |= bit;
-      std::memcpy(placement.triplets + state.x26.designation * kX26Size, state.x26.bytes.data(), kX26Size);
+      std::memcpy(placement.triplets + state.designated.designation * kX26Size, state.designated.bytes.data(),
+                  kX26Size);
     }
   } else if (state.packet.kind == PacketKind::Links) {
     if (placement.links != nullptr) {
       placement.links_carried = true;
       *placement.links_held = 1;
-      std::memcpy(placement.links, state.x26.bytes.data(), kX27DataSize);
+      std::memcpy(placement.links, state.designated.bytes.data(), kX27DataSize);
     }
   } else {
     AssembleLevel25(state, placement);
@@ -380,15 +380,15 @@ void Acquisition::AssembleOtherPacket(const DecoderState& state, Placement& plac
 
 // X/28 to the slot, M/29 to the magazine.
 void Acquisition::AssembleLevel25(const DecoderState& state, Placement& placement) {
-  const size_t place = state.x26.designation == 0 ? 0 : kLevel25Designation4;
+  const size_t place = state.designated.designation == 0 ? 0 : kLevel25Designation4;
   if (state.packet.kind == PacketKind::PageEnhancement) {
     if (placement.level25 == nullptr) return;
     placement.level25_carried = static_cast<uint8_t>(placement.level25_carried | 1u << place);
     *placement.level25_held = static_cast<uint8_t>(*placement.level25_held | 1u << place);
-    std::memcpy(placement.level25 + place * kX26Size, state.x26.bytes.data(), kX26Size);
+    std::memcpy(placement.level25 + place * kX26Size, state.designated.bytes.data(), kX26Size);
   } else {
-    std::memcpy(m_magazine_level25[state.current_magazine].data() + place * kX26Size, state.x26.bytes.data(),
-                kX26Size);
+    uint8_t* magazine = m_magazine_level25[state.current_magazine].data();
+    std::memcpy(magazine + place * kX26Size, state.designated.bytes.data(), kX26Size);
   }
 }
 
@@ -522,7 +522,7 @@ void Acquisition::ClearListedSubtitlePages() {
 
 bool Acquisition::SubtitlePageListed(int page) const {
   std::lock_guard guard(m_lock);
-  return StorablePage(page) && m_listed_subtitle_pages[static_cast<size_t>(page - kFirstPage)] == 0xFF;
+  return IsStoredPage(page) && m_listed_subtitle_pages[static_cast<size_t>(page - kFirstPage)] == 0xFF;
 }
 
 size_t Acquisition::TakeSubtitleDiscoveries(std::span<SubtitlePageDiscovery, kListedPages> out) {

@@ -79,7 +79,8 @@ struct EndedTransmission {
 
 // What the store holds for one page and subpage and its magazine, in one
 // copy: rows in ETS bit order (parity bit kept), triplet packets and X/27/0
-// as received, zeros for what never came.
+// as received, zeros for what never came (the slot's own parts of a page
+// that is not a stored one, IsStoredPage, always).
 struct StoredPage {
   std::array<uint8_t, kPageRowsSize> rows{};
   std::array<uint8_t, kEnhancementSlotSize> x26{};
@@ -180,9 +181,8 @@ class Acquisition final {
   void ZeroStores();     // every store: rows, headers, X/26, X/27, X/28, M/29, TOP tables
   void ZeroPageStore();  // the rows and the headers alone
 
-  // Test seams: every packet handed to AssemblePacket, and the decoder state.
+  // Test and tool seam: every packet handed to AssemblePacket.
   void SetPacketObserver(PacketObserver* observer);  // also while the host feeds
-  const DecoderState& DecoderStateForTest() const { return m_decoder.State(); }
 
  private:
   // Where a magazine's packets go, worked out once from its latest header,
@@ -277,7 +277,8 @@ class Acquisition final {
   // M/29/0 and M/29/4 per magazine index, kept until replaced.
   std::array<std::array<uint8_t, kLevel25SlotSize>, kMagazines> m_magazine_level25{};
   // The last header nibbles C7..C10 and C11..C14 that could be corrected,
-  // per page (index page - 100) and of the service, marked as held: a damaged control nibble is read as the last good one.
+  // per page (index page - 100) and of the service, marked as held: a
+  // damaged control nibble is read as the last good one.
   std::array<uint8_t, kPageCount> m_good_c7_c10{};
   std::array<uint8_t, kPageCount> m_good_c11_c14{};
   uint8_t m_service_c11_c14 = 0;

@@ -54,7 +54,7 @@ enum class PacketKind : uint8_t { Row, Enhancement, PageEnhancement, MagazineEnh
 
 // The designation and the 39 bytes after it of the latest X/26, X/27, X/28
 // or M/29 packet.
-struct X26Buffer {
+struct DesignatedPacket {
   std::array<uint8_t, kX26Size> bytes{};  // as received: not reversed, not decoded
   uint8_t designation = 0;                // Hamming-decoded, 0..15, never an uncorrectable one
 };
@@ -78,7 +78,7 @@ struct DecoderState {
   uint8_t current_magazine = 0;       // 0..7, where 0 means magazine 8
   uint8_t current_packet_number = 0;  // 0..31
   PacketRecord packet;
-  X26Buffer x26;
+  DesignatedPacket designated;
   // Packets dropped for an address that could not be corrected, counted
   // (wrapping) by magazine index where the magazine byte could be, else
   // beside: whoever sees a count move knows a packet may be missing.
@@ -159,7 +159,7 @@ class PacketDecoder {
 
     if (packet_number == 0) {
       // A header starts afresh: no enhancement data of the page before it.
-      m_state.x26.bytes.fill(0);
+      m_state.designated.bytes.fill(0);
       MagazineHeader& header = packet.headers[m_state.current_magazine];
       header.seen = true;
       uint8_t uncorrectable = 0;
@@ -196,8 +196,8 @@ class PacketDecoder {
                               : packet_number != 26 && designation != 0 && designation != 4) {
         return;
       }
-      m_state.x26.designation = designation;
-      std::copy(unit.begin() + 7, unit.end(), m_state.x26.bytes.begin());
+      m_state.designated.designation = designation;
+      std::copy(unit.begin() + 7, unit.end(), m_state.designated.bytes.begin());
       packet.kind = packet_number == 26   ? PacketKind::Enhancement
                     : packet_number == 27 ? PacketKind::Links
                     : packet_number == 28 ? PacketKind::PageEnhancement
