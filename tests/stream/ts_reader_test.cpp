@@ -1,4 +1,4 @@
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-namespace host {
+namespace stream {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -754,4 +754,4 @@ TEST(TsReader, SelectsSeveralPidsEachOnItsOwnClock) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace stream
