@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace stream {
@@ -149,7 +150,7 @@ void StreamReader::Select(std::span<const std::uint16_t> pids, bool timed) {
   m_clocks.clear();
   m_clock_of_pid.assign(std::size_t{kMaxPid} + 1, 0);
   for (const std::uint16_t pid : pids) {
-    if (pid > kMaxPid || m_clock_of_pid[pid] != 0 || m_pids.size() >= 0xFF) continue;
+    if (pid > kMaxPid || m_clock_of_pid[pid] != 0 || m_pids.size() >= kMaxSelected) continue;
     m_pids.push_back(pid);
     m_clock_of_pid[pid] = static_cast<std::uint8_t>(m_pids.size());
   }
@@ -265,21 +266,24 @@ TransportStream TransportStream::Read(std::vector<std::uint8_t> bytes,
   ts.m_services = reader.services();
   ts.m_from_tables = reader.from_tables();
   ts.m_format = reader.format();
-  // Read to the end for the counts, and of T42, for the payloads made.
+  // Read to the end for the counts, taking the services' payloads on the way.
+  for (const Service& service : ts.m_services) {
+    auto& pids = ts.m_read_pids;
+    if (pids.size() < StreamReader::kMaxSelected && std::find(pids.begin(), pids.end(), service.teletext_pid) == pids.end()) {
+      pids.push_back(service.teletext_pid);
+    }
+  }
+  reader.Select(ts.m_read_pids);
+  for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
+    ts.m_payloads.insert(ts.m_payloads.end(), batch.begin(), batch.end());
+  }
   if (ts.m_format == InputFormat::kT42) {
-    if (!ts.m_services.empty()) reader.Select(ts.m_services.front().teletext_pid);
-    for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
-      for (const TimedPayload& payload : batch) {
-        ts.m_t42_bytes.insert(ts.m_t42_bytes.end(), payload.bytes.begin(), payload.bytes.end());
-        ts.m_t42_payloads.push_back({payload.bytes, payload.time_90k, payload.pid});
-      }
-    }
-    for (std::size_t i = 0; i < ts.m_t42_payloads.size(); ++i) {
-      ts.m_t42_payloads[i].bytes = std::span<const std::uint8_t>(ts.m_t42_bytes).subspan(i * kPayloadSize).first<kPayloadSize>();
-    }
-  } else {
-    reader.Select(std::span<const std::uint16_t>());
-    while (!reader.Next().empty()) {
+    // Made by the reader, they are its only until its next batch.
+    ts.m_made.resize(ts.m_payloads.size() * kPayloadSize);
+    for (std::size_t i = 0; i < ts.m_payloads.size(); ++i) {
+      const auto made = std::span<std::uint8_t>(ts.m_made).subspan(i * kPayloadSize).first<kPayloadSize>();
+      std::copy(ts.m_payloads[i].bytes.begin(), ts.m_payloads[i].bytes.end(), made.begin());
+      ts.m_payloads[i].bytes = made;
     }
   }
   ts.m_packet_count = static_cast<std::size_t>(reader.packet_count());
@@ -289,11 +293,13 @@ TransportStream TransportStream::Read(std::vector<std::uint8_t> bytes,
 }
 
 std::vector<TimedPayload> TransportStream::Payloads(std::uint16_t pid) const& {
-  if (m_format == InputFormat::kT42) {
-    if (m_services.empty() || pid != m_services.front().teletext_pid) return {};
-    return m_t42_payloads;
-  }
   std::vector<TimedPayload> out;
+  if (std::find(m_read_pids.begin(), m_read_pids.end(), pid) != m_read_pids.end()) {
+    std::copy_if(m_payloads.begin(), m_payloads.end(), std::back_inserter(out),
+                 [pid](const TimedPayload& payload) { return payload.pid == pid; });
+    return out;
+  }
+  if (m_format == InputFormat::kT42) return out;  // its one PID is read above
   StreamReader reader(Bytes(m_bytes), m_options);
   if (reader.Open() != m_error) return out;
   reader.Select(pid);

@@ -70,6 +70,8 @@ class StreamReader {
   static constexpr std::size_t kProbePesStarts = 100;
   // Small enough to stay in the cache between the read and the decoding.
   static constexpr std::size_t kChunkSize = 256 << 10;
+  // PIDs that Select takes at once; the rest are left out.
+  static constexpr std::size_t kMaxSelected = 0xFF;
 
   StreamReader(ByteSource& source, ReaderOptions options = {});
   // Bytes held in memory, read in place as a source would be read (the same
@@ -185,10 +187,11 @@ class TransportStream {
   std::size_t m_packet_count = 0;
   std::size_t m_skipped_bytes = 0;
   std::size_t m_truncated_bytes = 0;
-  // Of T42 input, the payloads made from it, read once: their bytes are the
-  // reader's only until its next batch.
-  std::vector<std::uint8_t> m_t42_bytes;
-  std::vector<TimedPayload> m_t42_payloads;
+  // The services' PIDs, read once with the counts, and their payloads in
+  // stream order; those made from T42 have their bytes in m_made.
+  std::vector<std::uint16_t> m_read_pids;
+  std::vector<TimedPayload> m_payloads;
+  std::vector<std::uint8_t> m_made;
 };
 
 }  // namespace stream

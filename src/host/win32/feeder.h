@@ -23,6 +23,8 @@ namespace host::win32 {
 // The stream reader's names, used throughout the host.
 using stream::ByteSource;
 using stream::InputFormat;
+using stream::kMaxPid;
+using stream::kPayloadSize;
 using stream::ReadError;
 using stream::Service;
 using stream::StreamReader;
