@@ -23,6 +23,7 @@
 #include "ui/win32/text_conversion.h"
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_canvas.h"
+#include "ui/win32/win32_form.h"
 #include "ui/win32/win32_image.h"
 
 namespace {
