@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/win32/dc_guards.h"
+#include "ui/win32/tray_window.h"
 
 namespace host::win32 {
 namespace {
@@ -38,10 +39,6 @@ std::wstring Grouped(std::uint64_t value) {
   std::wstring digits = std::to_wstring(value);
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, L',');
   return digits;
-}
-
-std::uint16_t ReadU16(const unsigned char* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
 }
 
 }  // namespace
@@ -153,22 +150,20 @@ void MainWindow::OnCommand(UINT id) {
 }
 
 LRESULT MainWindow::OnStartFilter(LPARAM request_address) {
-  auto* request = reinterpret_cast<unsigned char*>(request_address);
+  auto* request = reinterpret_cast<plugin::FilterRequest*>(request_address);
   if (request == nullptr) {
     Note(L"start filter without a request");
     return 0;
   }
   FilterState filter;
   filter.requested = true;
-  filter.number = ReadU16(request + 2);
-  filter.pid = ReadU16(request + 4) & kMaxPid;
-  char name[33] = {};
-  std::memcpy(name, request + 6, 32);
-  filter.name = name;
-  FilterCallback callback = nullptr;
-  std::memcpy(&callback, request + 40, sizeof(callback));
+  filter.number = request->filter_number;
+  filter.pid = request->pid & kMaxPid;
+  filter.name.assign(request->name, strnlen(request->name, sizeof(request->name)));
+  static_assert(sizeof(FilterCallbackFn) == sizeof(request->callback), "a 32-bit host");
+  const auto callback = reinterpret_cast<FilterCallbackFn>(static_cast<std::uintptr_t>(request->callback));
   filter.running_id = m_next_running_id++;
-  std::memcpy(request + 44, &filter.running_id, sizeof(filter.running_id));
+  request->running_filter_id = filter.running_id;
 
   // A callback that sends us this from the feeder thread waits for the reply:
   // give it now, or stopping that feeder would wait forever.
@@ -354,14 +349,13 @@ void MainWindow::RunStep(const ScriptedStep& step) {
     return;
   }
   if (step.kind == ScriptedStep::Kind::TrayMenu) {
-    // What the shell sends a tray icon's window on a right click.
-    constexpr UINT kTrayCallbackMessage = WM_APP + 2;
-    HWND tray = FindWindowW(L"OrvaneTrayIcon", nullptr);
+    // What the shell sends the tray icon's window on a right click.
+    HWND tray = FindWindowW(ui::win32::kTrayWindowClassName, nullptr);
     if (tray == nullptr) {
       Note(L"scripted step: no tray icon");
       return;
     }
-    PostMessageW(tray, kTrayCallbackMessage, 1, WM_RBUTTONUP);
+    PostMessageW(tray, ui::win32::kTrayCallbackMessage, ui::win32::kTrayIconId, WM_RBUTTONUP);
     return;
   }
   HWND viewer = FindWindowW(L"TOrvaneTeletext", nullptr);
