@@ -94,7 +94,6 @@ class MainWindow {
   FilterState m_filter;
   std::size_t m_channel = 0;
   std::deque<std::uint32_t> m_pending_commands;
-  size_t m_next_step = 0;  // of the scripted steps, in the order given
   DWORD m_next_running_id = 0x00A10001;
   int m_start_result = 0;
   bool m_closing = false;
