@@ -36,14 +36,10 @@ DWORD ExStyleFor(const FormOptions& options) {
   return ex_style;
 }
 
-// Where the events of a form under construction go.
-class NoEvents final : public FormEvents {};
-NoEvents g_no_events;
-
 }  // namespace
 
 Win32Form::Win32Form(HINSTANCE instance, const FormOptions& options, FormEvents& events)
-    : m_instance(instance), m_options(options), m_events(&g_no_events), m_border(options.border) {
+    : m_instance(instance), m_options(options), m_border(options.border) {
   const DWORD style = StyleFor(options.border);
   const DWORD ex_style = ExStyleFor(options);
   RECT frame{0, 0, options.client_width, options.client_height};

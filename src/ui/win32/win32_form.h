@@ -74,10 +74,11 @@ class Win32Form final : public Form {
 
   HINSTANCE m_instance;
   FormOptions m_options;
-  // Nothing until the constructor has returned: whoever handles the events
-  // is still waiting for its form then. The window's own messages are
-  // handled from its first.
-  FormEvents* m_events;
+  // The events go nowhere until the constructor has returned: whoever
+  // handles them is still waiting for its form then. The window's own
+  // messages are handled from its first.
+  struct NoEvents final : FormEvents {} m_no_events;
+  FormEvents* m_events = &m_no_events;
   BorderStyle m_border;
   Cursor m_cursor = Cursor::Default;
   std::vector<Win32Image*> m_images;
