@@ -9,6 +9,7 @@
 
 #include "ui/win32/dc_guards.h"
 #include "ui/win32/tray_window.h"
+#include "ui/win32/window_class.h"
 
 namespace host::win32 {
 namespace {
