@@ -211,13 +211,17 @@ TEST_F(DiscoveryTest, DiscoveriesFromBeforeARestartAreDropped) {
   EXPECT_FALSE(plugin.Acquisition().SubtitlePageListed(777));
 }
 
-TEST_F(DiscoveryTest, ItemClickReadsThePageFromTheCaption) {
-  plugin.Form1().SubtitlePageItemClick(L"&Page: 888");
-  EXPECT_EQ(SubtitlePage(), 888);
-  plugin.Form1().SubtitlePageItemClick(L"Page: 1&23");
-  EXPECT_EQ(SubtitlePage(), 123);
-  plugin.Form1().SubtitlePageItemClick(L"Something else");
-  EXPECT_EQ(SubtitlePage(), 123);
+TEST_F(DiscoveryTest, AnItemClickSetsTheSubtitlePageOfItsItem) {
+  ChangeChannel("arte", 0x042C);
+  plugin.OnMenuSelect(40500);
+  FeedSubtitleHeaders({{8, 0x88}, {7, 0x77}, {4, 0x56}});
+  RunUiThread();
+  ui::MenuItem& submenu = plugin.Form1().Selectsubtitlepage1();
+  ASSERT_EQ(submenu.Count(), 3u);
+  for (const auto& [item, page] : {std::pair{0, 888}, {2, 456}, {1, 777}}) {
+    submenu.Item(static_cast<size_t>(item)).Click();
+    EXPECT_EQ(SubtitlePage(), page);
+  }
 }
 
 TEST_F(PluginTest, ClosingTheViewerEmptiesThePagesOnlyWithoutAFilter) {

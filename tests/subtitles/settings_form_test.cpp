@@ -36,7 +36,7 @@ TEST_F(Settings, TrayMenuItemsInOrder) {
     EXPECT_EQ(items.Item(i).Name(), expected[i].name);
   }
   ui::MenuItem& languages = items.Item(kLanguage);
-  ASSERT_EQ(languages.Count(), forms::kLanguages.size() + 1);
+  ASSERT_EQ(languages.Count(), shared::kLanguages.size() + 1);
   EXPECT_EQ(languages.Item(0).Name(), L"ARA1");
   EXPECT_EQ(languages.Item(18).Caption(), L"Ukrainian (Cyrillic)");
   EXPECT_EQ(languages.Item(19).Caption(), L"Automatic");
@@ -54,7 +54,7 @@ TEST_F(Settings, DefaultsOfTheSettings) {
   EXPECT_EQ(&plugin.TeletextFont(), &Form1().Label6.font);  // one TeletextFont
   EXPECT_EQ(Form1().TeletextFont().charset, ui::kArabicCharset);
   EXPECT_EQ(Form1().ComboBox1.items.size(), 19u);
-  EXPECT_EQ(Form1().LanguageIndex(), forms::kAutomaticLanguageEntry);
+  EXPECT_EQ(Form1().LanguageIndex(), shared::kAutomaticLanguageEntry);
   EXPECT_TRUE(plugin.LanguageCode().empty());  // each page in its own subset
   EXPECT_FALSE(Form1().SubtitlesEnabled());
   EXPECT_EQ(Form1().CheckBox2.caption, L"CheckBox2");
@@ -88,7 +88,7 @@ TEST_F(Settings, EnableAndDisableEachRunOnceWhenRepeated) {
   }
   EXPECT_EQ(renders, 1);
   EXPECT_FALSE(plugin.Filter().FilterActive());  // cleared without a stop
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 0);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 0);
 }
 
 TEST_F(Settings, DisableThenEnableAsksForTheFilterAgain) {
@@ -111,12 +111,12 @@ TEST_F(Settings, APageItemWhileSubtitlesAreOffOnlySetsThePage) {
   const size_t messages = host.messages.size();
   ChooseFromTray({kPages, 0});
   EXPECT_EQ(Form1().SpinEdit2.Value(), 888);
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 0);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 0);
   EXPECT_FALSE(Form5().Window().Showing());
   EXPECT_FALSE(Viewer().TimerInterval(viewer::kTimer3));
   EXPECT_EQ(host.messages.size(), messages);
   ChooseFromTray({kEnable});
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 888);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 888);
 }
 
 TEST_F(Settings, TheTrayMenuOpensOnlyWhileItsSwitchIsOn) {
@@ -155,7 +155,7 @@ TEST(SettingsLanguage, SameResultFromHostTrayAndViewerMenus) {
       {"host command", [](FreshPlugin& f) { f.plugin.OnMenuSelect(40507); }},
       {"tray menu", [](FreshPlugin& f) { f.ChooseFromTray({kLanguage, 4}); }},
       {"viewer menu", [](FreshPlugin& f) {
-         static_cast<viewer::ViewerServices&>(f.plugin).SelectLanguage(4);
+         f.plugin.OrvaneTeletext().LanguageMenu().Item(4).Click();
        }},
   };
   for (const Way& way : ways) {
@@ -199,7 +199,7 @@ TEST(SettingsLanguage, AutomaticFromTrayOrViewerGoesBackToEachPagesOwnSubset) {
     }
     EXPECT_EQ(fresh.plugin.LanguageCode(), "");
     EXPECT_TRUE(fresh.plugin.CharTables().Automatic);
-    EXPECT_EQ(fresh.plugin.Form1().LanguageIndex(), forms::kAutomaticLanguageEntry);
+    EXPECT_EQ(fresh.plugin.Form1().LanguageIndex(), shared::kAutomaticLanguageEntry);
     EXPECT_EQ(fresh.ViewerRedraws(), redraws + 1);
     for (ui::MenuItem* menu : {&tray, &viewer}) {
       EXPECT_FALSE(menu->Item(5).Checked());
@@ -223,7 +223,7 @@ TEST_F(Settings, TeletextFontDialogCancelledStillRebuildsAndRedraws) {
     SCOPED_TRACE(way.name);
     plugin.CharTables().TablesLanguage = "stale";
     // A subpage the viewer has not drawn yet: the redraw brings it.
-    ++plugin.OrvaneTeletext().State.CurrentSubpage;
+    ++plugin.OrvaneTeletext().State().CurrentSubpage;
     const int redraws = ViewerRedraws();
     std::optional<bool> on_top_meanwhile;
     backend.font_dialog = [&](const ui::Font& loaded) -> std::optional<ui::Font> {
@@ -298,10 +298,10 @@ TEST_F(Settings, SubtitleFontSizeIsInPointsAtTheScreensResolution) {
 
 TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
   ChooseFromTray({kShow});
-  plugin.OrvaneTeletext().State.CurrentPage = 321;
+  plugin.OrvaneTeletext().State().CurrentPage = 321;
   ChooseFromTray({kShow});  // already showing: no show sequence again
   EXPECT_TRUE(Viewer().Showing());
-  EXPECT_EQ(plugin.OrvaneTeletext().State.CurrentPage, 321);
+  EXPECT_EQ(plugin.OrvaneTeletext().State().CurrentPage, 321);
 
   // Minimised it still shows, but the command brings it back, from either menu.
   for (const auto& show : {std::function<void()>([this] { ChooseFromTray({kShow}); }),
@@ -311,7 +311,7 @@ TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
     show();
     EXPECT_EQ(Viewer().GetWindowState(), ui::WindowState::Normal);
     EXPECT_EQ(Viewer().BroughtToFront(), fronts + 1);
-    EXPECT_EQ(plugin.OrvaneTeletext().State.CurrentPage, 321);
+    EXPECT_EQ(plugin.OrvaneTeletext().State().CurrentPage, 321);
   }
 }
 
