@@ -14,12 +14,12 @@ int FontSizeInPoints(const ui::Font& font, int pixels_per_inch) {
 }
 
 void TForm1::SelectLanguage(int entry) {
-  ComboBox1.item_index = entry;  // from code: no event of the box runs
+  m_combo_box1.item_index = entry;  // from code: no event of the box runs
   ComboBox1Select();
 }
 
 void TForm1::SelectAutomaticLanguage() {
-  ComboBox1.item_index = shared::kAutomaticLanguageEntry;
+  m_combo_box1.item_index = shared::kAutomaticLanguageEntry;
   ComboBox1Select();
 }
 
@@ -33,7 +33,7 @@ void TForm1::ComboBox1Select() {
 // The box at Automatic leaves the code empty; an entry outside the box
 // leaves it as it was.
 void TForm1::DeriveLanguageCode() {
-  const int entry = ComboBox1.item_index;
+  const int entry = m_combo_box1.item_index;
   if (entry == shared::kAutomaticLanguageEntry) {
     m_context.language_code.clear();
     return;
@@ -51,8 +51,8 @@ void TForm1::CheckLanguageItems() {
 // FontDialog1 and FontDialog2 start from the label's font each time, so
 // they live only for the dialog.
 void TForm1::ChooseTeletextFont() {
-  ui::Font font_dialog1 = Label6.font;
-  if (m_context.backend.ChooseFontDialog(m_form.get(), font_dialog1)) Label6.font = font_dialog1;
+  ui::Font font_dialog1 = m_label6.font;
+  if (m_context.backend.ChooseFontDialog(m_form.get(), font_dialog1)) m_label6.font = font_dialog1;
   // Cancelled or not, the page is laid out again.
   RebuildTables();
   m_context.viewer.RenderPage();
@@ -66,10 +66,10 @@ void TForm1::ChooseTeletextFontOffTop() {
 }
 
 void TForm1::ChooseSubtitleFont() {
-  ui::Font font_dialog2 = Label4.font;
-  if (m_context.backend.ChooseFontDialog(m_form.get(), font_dialog2)) Label4.font = font_dialog2;
+  ui::Font font_dialog2 = m_label4.font;
+  if (m_context.backend.ChooseFontDialog(m_form.get(), font_dialog2)) m_label4.font = font_dialog2;
   // Cancelled, the dialog still holds the font it started from.
-  SpinEdit1.SetValue(FontSizeInPoints(font_dialog2, m_context.backend.PixelsPerInch()));
+  m_spin_edit1.SetValue(FontSizeInPoints(font_dialog2, m_context.backend.PixelsPerInch()));
   RebuildTables();
   m_context.subtitle_window.RenderSubtitle();
 }

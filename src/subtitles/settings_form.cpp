@@ -24,9 +24,9 @@ ui::Font DefaultSubtitleFont() {
 
 TForm1::TForm1(const SettingsContext& context) : m_context(context) {
   for (const shared::LanguageEntry& language : shared::kLanguages) {
-    ComboBox1.items.emplace_back(language.code.begin(), language.code.end());
+    m_combo_box1.items.emplace_back(language.code.begin(), language.code.end());
   }
-  ComboBox1.item_index = shared::kAutomaticLanguageEntry;
+  m_combo_box1.item_index = shared::kAutomaticLanguageEntry;
 
   ui::FormOptions options;
   options.class_name = L"TForm1";
@@ -80,12 +80,12 @@ void TForm1::SubtitleOptionClick(ui::MenuItem& item, bool on) {
 
 void TForm1::FormCreate() {
   CheckBox3Click();
-  Label2Caption.clear();
+  m_label2_caption.clear();
   m_context.acquisition.ClearListedSubtitlePages();
   m_context.filter.ClearFilterActive();
 }
 
-void TForm1::CheckBox3Click() { m_popup_menu->SetAutoPopup(CheckBox1.checked); }
+void TForm1::CheckBox3Click() { m_popup_menu->SetAutoPopup(m_check_box1.checked); }
 
 bool TForm1::FormCloseQuery() {
   m_tray_icon->SetVisible(true);
@@ -95,13 +95,13 @@ bool TForm1::FormCloseQuery() {
 void TForm1::SavecurentpageasBMP1Click() { m_context.viewer.ShowTeletext(); }
 
 void TForm1::SetCheckBox2Checked(bool checked) {
-  if (CheckBox2.checked == checked) return;  // no change, no click
-  CheckBox2.checked = checked;
+  if (m_check_box2.checked == checked) return;  // no change, no click
+  m_check_box2.checked = checked;
   CheckBox2Click();
 }
 
 void TForm1::CheckBox2Click() {
-  if (CheckBox2.checked) {
+  if (m_check_box2.checked) {
     EnableSubtitles();
   } else {
     DisableSubtitles();
@@ -117,18 +117,18 @@ void TForm1::EnableSubtitles() {
   subtitles.Place(area.left, area.top + area.height / 2);
   subtitles.Window().Show();
 
-  subtitles.SetActiveSubtitlePage(SpinEdit2.Value());
-  subtitles.PrepareSubtitleImage(SpinEdit1.Value());
+  subtitles.SetActiveSubtitlePage(m_spin_edit2.Value());
+  subtitles.PrepareSubtitleImage(m_spin_edit1.Value());
   ComboBox1Select();
   subtitles.RenderSubtitle();
   m_context.viewer.SetTimer3Enabled(true);
-  CheckBox2.caption = L"Subtitle Enabled";
+  m_check_box2.caption = L"Subtitle Enabled";
 }
 
 void TForm1::DisableSubtitles() {
   m_context.viewer.SetTimer3Enabled(false);
   m_context.subtitle_window.SetActiveSubtitlePage(0);
-  CheckBox2.caption = L"Subtitle Disabled";
+  m_check_box2.caption = L"Subtitle Disabled";
   m_context.subtitle_window.Window().Hide();
   // No stop message: the host's filter keeps delivering, and the next
   // request for it goes out as if none were running.
@@ -160,6 +160,6 @@ std::vector<std::wstring> TForm1::SubtitlePageMenu() {
   return captions;
 }
 
-void TForm1::RefreshSubtitles() { m_context.subtitle_window.Timer3Tick(SpinEdit2.Value()); }
+void TForm1::RefreshSubtitles() { m_context.subtitle_window.Timer3Tick(m_spin_edit2.Value()); }
 
 }  // namespace subtitles

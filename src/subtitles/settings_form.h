@@ -81,19 +81,19 @@ class TForm1 final : public ui::FormEvents,
 
   // shared::SubtitlePageSettings
   void ClearSubtitlePageMenu() override { Selectsubtitlepage1().Clear(); }
-  void SetSubtitlePage(int page) override { SpinEdit2.SetValue(page); }
+  void SetSubtitlePage(int page) override { m_spin_edit2.SetValue(page); }
 
   // The captions of the "Select subtitle page" submenu, in order.
   std::vector<std::wstring> SubtitlePageMenu();
   // A discovered page's item: SpinEdit2 takes its page, the next Timer3
   // tick shows it.
-  void SubtitlePageItemClick(int page) { SpinEdit2.SetValue(page); }
+  void SubtitlePageItemClick(int page) { m_spin_edit2.SetValue(page); }
 
   // The host's notice that it closed the filter.
-  void FilterClosed(std::wstring_view caption) { Label2Caption = caption; }
+  void FilterClosed(std::wstring_view caption) { m_label2_caption = caption; }
 
   // shared::SettingsLink
-  shared::PageHistory& RecentPages() override { return ListView1; }
+  shared::PageHistory& RecentPages() override { return m_list_view1; }
   void RefreshSubtitles() override;
 
   // teletext::DiscoveryListener, on the filter thread: only hands over.
@@ -103,7 +103,7 @@ class TForm1 final : public ui::FormEvents,
 
   // SubtitlesEnabled: a change of CheckBox2 runs CheckBox2Click.
   void SetCheckBox2Checked(bool checked);
-  bool SubtitlesEnabled() const { return CheckBox2.checked; }
+  bool SubtitlesEnabled() const { return m_check_box2.checked; }
   void EnableSubtitles();
   void DisableSubtitles();
   // The tray menu's pop-up switch follows CheckBox1, captioned "auto detect
@@ -111,19 +111,18 @@ class TForm1 final : public ui::FormEvents,
   void CheckBox3Click();
 
   // Language and fonts.
-  int LanguageIndex() const { return ComboBox1.item_index; }
+  int LanguageIndex() const { return m_combo_box1.item_index; }
   void SelectLanguage(int entry) override;
   // "Automatic": each page in its own national subset again.
   void SelectAutomaticLanguage() override;
-  bool LanguageAutomatic() const { return m_context.language_code.empty(); }
   void ComboBox1Select();
   void ChooseTeletextFont();  // the host's "Select font"
   // The viewer's "Select font" and the tray's "Teletext Font": the viewer
   // leaves the always-on-top state while the dialog is open.
   void ChooseTeletextFontOffTop() override;
   void ChooseSubtitleFont();
-  const ui::Font& TeletextFont() const { return Label6.font; }
-  const ui::Font& SubtitleFont() const { return Label4.font; }
+  const ui::Font& TeletextFont() const { return m_label6.font; }
+  const ui::Font& SubtitleFont() const { return m_label4.font; }
 
   // The tray menu's handlers. The items kept their names when their captions
   // changed; eletextFont1 is "Teletext Font".
@@ -131,17 +130,16 @@ class TForm1 final : public ui::FormEvents,
   void Close1Click() { SetCheckBox2Checked(true); }             // "Enable subtitles"
   void Refreshteletext1Click() { SetCheckBox2Checked(false); }  // "Disable subtitles"
 
-  ui::SpinEdit SpinEdit1{0, 0, 28};       // SubtitleFontSize
-  ui::SpinEdit SpinEdit2{100, 999, 100};  // SubtitlePage
-  FontLabel Label4{L"Subtitle Font", DefaultSubtitleFont()};  // SubtitleFont
-  FontLabel Label6{L"Teletext Font", render::DefaultTeletextFont()};  // TeletextFont
-  ListBoxState ComboBox1;
-  shared::PageHistory ListView1;
-  CheckBoxState CheckBox1{L"auto detect language", true};
-  CheckBoxState CheckBox2{L"CheckBox2", false};
-  // Kept though the window is never shown: the host's filter-closed notice
-  // lands here.
-  std::wstring Label2Caption;
+  // The controls of the never-shown window, which hold the settings; tests
+  // set them as the user's clicks would.
+  ui::SpinEdit& SpinEdit1() { return m_spin_edit1; }  // SubtitleFontSize
+  ui::SpinEdit& SpinEdit2() { return m_spin_edit2; }  // SubtitlePage
+  const FontLabel& Label4() const { return m_label4; }  // SubtitleFont
+  const FontLabel& Label6() const { return m_label6; }  // TeletextFont
+  const ListBoxState& ComboBox1() const { return m_combo_box1; }
+  CheckBoxState& CheckBox1() { return m_check_box1; }
+  const CheckBoxState& CheckBox2() const { return m_check_box2; }
+  const std::wstring& Label2Caption() const { return m_label2_caption; }
 
  private:
   void FormCreate();
@@ -156,6 +154,17 @@ class TForm1 final : public ui::FormEvents,
   void AddDiscoveredSubtitlePages();
 
   SettingsContext m_context;
+  ui::SpinEdit m_spin_edit1{0, 0, 28};
+  ui::SpinEdit m_spin_edit2{100, 999, 100};
+  FontLabel m_label4{L"Subtitle Font", DefaultSubtitleFont()};
+  FontLabel m_label6{L"Teletext Font", render::DefaultTeletextFont()};
+  ListBoxState m_combo_box1;
+  shared::PageHistory m_list_view1;
+  CheckBoxState m_check_box1{L"auto detect language", true};
+  CheckBoxState m_check_box2{L"CheckBox2", false};
+  // Kept though the window is never shown: the host's filter-closed notice
+  // lands here.
+  std::wstring m_label2_caption;
   std::unique_ptr<ui::Form> m_form;
   std::unique_ptr<ui::PopupMenu> m_popup_menu;  // after the form: it goes first
   std::unique_ptr<ui::TrayIcon> m_tray_icon;    // goes before the menu it opens

@@ -120,7 +120,6 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
 
   // The blink: each tick shows or hides the flashing cells, drawing their rows only.
   void FlashTimer();
-  bool FlashTimerRunning() const { return m_flash_running; }
 
   void Timer1Timer();
   void Timer3Timer();

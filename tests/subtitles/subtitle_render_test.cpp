@@ -193,7 +193,7 @@ TEST_F(SubtitleRender, TheWindowNeverRunsOffTheHostsDisplay) {
     EXPECT_LE(WindowBounds().width, c.display.width);
     EXPECT_EQ(ui::headless::FontHeight(SubtitleLog().Texts().back().font), c.drawn_height);
     EXPECT_EQ(Form1().SubtitleFont().height, 80);
-    EXPECT_EQ(Form1().SpinEdit1.Value(), 60);
+    EXPECT_EQ(Form1().SpinEdit1().Value(), 60);
     ChooseFromTray({5});
   }
 }
