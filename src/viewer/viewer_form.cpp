@@ -80,8 +80,8 @@ void TOrvaneTeletext::BuildPopupMenu1() {
 }
 
 void TOrvaneTeletext::FormCreate() {
-  m_state.CurrentPage = 100;
-  m_state.CurrentSubpage = 0;
+  m_state.current_page = 100;
+  m_state.current_subpage = 0;
 }
 
 ui::MenuItem& TOrvaneTeletext::LanguageMenu() { return m_popup_menu->Items().Item(0); }
@@ -116,7 +116,7 @@ void TOrvaneTeletext::RenderPage() {
   // Events can arrive while the window is still being put together.
   if (!m_form || !m_image) return;
   // Another page hides its concealed text again.
-  if (m_reveal && m_state.CurrentPage != m_revealed_page) {
+  if (m_reveal && m_state.current_page != m_revealed_page) {
     m_reveal = false;
     Reveal1().SetChecked(false);
   }
@@ -125,7 +125,7 @@ void TOrvaneTeletext::RenderPage() {
   shared::CheckLanguageItems(LanguageMenu(), m_language_code);
   const ui::Bounds window = m_form->GetBounds();
   const ui::Bounds monitor = m_backend.MonitorOf(*m_form).area;
-  m_renderer.RenderPage(*m_image, m_state.CurrentPage, m_state.CurrentSubpage, m_state.PageEntryDigits,
+  m_renderer.RenderPage(*m_image, m_state.current_page, m_state.current_subpage, m_state.page_entry_digits,
                         {window.width, window.height, {monitor.width, monitor.height}});
   UpdateFlashTimer();
   UpdatePageIndex();
@@ -133,7 +133,7 @@ void TOrvaneTeletext::RenderPage() {
 
 void TOrvaneTeletext::SetReveal(bool on) {
   m_reveal = on;
-  m_revealed_page = m_state.CurrentPage;
+  m_revealed_page = m_state.current_page;
   Reveal1().SetChecked(on);
   m_show.reveal = on;
   m_renderer.SetShowState(m_show);
@@ -176,8 +176,8 @@ void TOrvaneTeletext::FormShow() {
   if (!m_platform.FolderExists(folder)) m_platform.CreateFolder(folder, reason);
   shared::StartAcquisition(m_acquisition, m_filter);
   shared::BuildLanguageTables(m_char_tables, m_language_code);
-  m_state.CurrentPage = 100;
-  m_state.CurrentSubpage = 0;
+  m_state.current_page = 100;
+  m_state.current_subpage = 0;
   RenderPage();
   m_windowed_bounds = m_form->GetBounds();
 }
@@ -230,11 +230,11 @@ void TOrvaneTeletext::FormPaint() {
   if (Windowed()) m_windowed_bounds = m_form->GetBounds();
 }
 
-void TOrvaneTeletext::AppendHistory() { m_settings.RecentPages().Append(m_state.CurrentPage, m_state.CurrentSubpage); }
+void TOrvaneTeletext::AppendHistory() { m_settings.RecentPages().Append(m_state.current_page, m_state.current_subpage); }
 
 void TOrvaneTeletext::ShowPage(int page) {
-  m_state.CurrentPage = page;
-  m_state.CurrentSubpage = 0;
+  m_state.current_page = page;
+  m_state.current_subpage = 0;
   RenderPage();
 }
 
@@ -245,8 +245,8 @@ void TOrvaneTeletext::RunViewerCommand(std::string_view name) {
 void TOrvaneTeletext::FormKeyDown(int virtual_key) {
   if (virtual_key == kKeyBackspace) {
     if (const auto recent = m_settings.RecentPages().Oldest()) {
-      m_state.CurrentPage = recent->first;
-      m_state.CurrentSubpage = recent->second;
+      m_state.current_page = recent->first;
+      m_state.current_subpage = recent->second;
     }
     RenderPage();
   } else if (virtual_key == kKeyEscape) {

@@ -223,7 +223,7 @@ TEST_F(Settings, TeletextFontDialogCancelledStillRebuildsAndRedraws) {
     SCOPED_TRACE(way.name);
     plugin.CharTables().TablesLanguage = "stale";
     // A subpage the viewer has not drawn yet: the redraw brings it.
-    ++plugin.OrvaneTeletext().State().CurrentSubpage;
+    ++plugin.OrvaneTeletext().State().current_subpage;
     const int redraws = ViewerRedraws();
     std::optional<bool> on_top_meanwhile;
     backend.font_dialog = [&](const ui::Font& loaded) -> std::optional<ui::Font> {
@@ -298,10 +298,10 @@ TEST_F(Settings, SubtitleFontSizeIsInPointsAtTheScreensResolution) {
 
 TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
   ChooseFromTray({kShow});
-  plugin.OrvaneTeletext().State().CurrentPage = 321;
+  plugin.OrvaneTeletext().State().current_page = 321;
   ChooseFromTray({kShow});  // already showing: no show sequence again
   EXPECT_TRUE(Viewer().Showing());
-  EXPECT_EQ(plugin.OrvaneTeletext().State().CurrentPage, 321);
+  EXPECT_EQ(plugin.OrvaneTeletext().State().current_page, 321);
 
   // Minimised it still shows, but the command brings it back, from either menu.
   for (const auto& show : {std::function<void()>([this] { ChooseFromTray({kShow}); }),
@@ -311,7 +311,7 @@ TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
     show();
     EXPECT_EQ(Viewer().GetWindowState(), ui::WindowState::Normal);
     EXPECT_EQ(Viewer().BroughtToFront(), fronts + 1);
-    EXPECT_EQ(plugin.OrvaneTeletext().State().CurrentPage, 321);
+    EXPECT_EQ(plugin.OrvaneTeletext().State().current_page, 321);
   }
 }
 

@@ -82,7 +82,7 @@ TEST_F(FastextTest, ColourKeysAndIFollowTheFastextLinks) {
     viewer.RenderPage();
     Key(step.key);
     EXPECT_EQ(Page(), step.page);
-    EXPECT_EQ(viewer.State().CurrentSubpage, step.subpage);
+    EXPECT_EQ(viewer.State().current_subpage, step.subpage);
     EXPECT_EQ(services.history.Items().back().caption, std::to_wstring(step.page));
   }
   // 200 arrives while shown: the next refresh shows it.
@@ -136,7 +136,7 @@ TEST_F(FastextTest, RowTwentyFourShowsAndItsLabelsAreLinks) {
     viewer.RenderPage();
     ClickCell(24, c.column);
     EXPECT_EQ(Page(), c.page);
-    EXPECT_EQ(viewer.State().CurrentSubpage, c.subpage);
+    EXPECT_EQ(viewer.State().current_subpage, c.subpage);
   }
   // The text export takes row 24 too: 25 lines of 40 and CR LF.
   viewer.State() = {100, 0, ""};

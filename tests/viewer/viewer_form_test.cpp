@@ -35,7 +35,7 @@ class ViewerFormTest : public ::testing::Test, protected testing::ViewerHarness 
 };
 
 TEST_F(ViewerFormTest, ShowingMakesTheTeletextFolderAndStartsOnPageOneHundred) {
-  viewer.State().CurrentPage = 456;
+  viewer.State().current_page = 456;
   viewer.Window().Show();
   EXPECT_TRUE(services.platform.FolderExists(L"C:\\Host\\Teletext"));
   EXPECT_EQ(Page(), 100);

@@ -44,7 +44,7 @@ class RecordingServices final : public shared::SettingsLink {
 struct ViewerHarness {
   explicit ViewerHarness(ui::ScreenSize screen) : backend(screen) {}
 
-  int Page() const { return viewer.State().CurrentPage; }
+  int Page() const { return viewer.State().current_page; }
 
   ui::headless::HeadlessBackend backend;
   RecordingHost host;

@@ -74,18 +74,18 @@ TEST_F(ViewerPlacementTest, MaximisedBeforeFullScreenComesBackMaximised) {
 }
 
 TEST_F(ViewerPlacementTest, ShowTeletextBringsAMinimisedViewerBack) {
-  viewer.State().CurrentPage = 123;
+  viewer.State().current_page = 123;
   viewer.Window().SetWindowState(ui::WindowState::Minimized);
   ASSERT_TRUE(viewer.Window().Showing());
   viewer.ShowTeletext();
   EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::Normal);
   EXPECT_EQ(Form().BroughtToFront(), 1);
-  EXPECT_EQ(viewer.State().CurrentPage, 123);  // brought back, not shown anew
+  EXPECT_EQ(viewer.State().current_page, 123);  // brought back, not shown anew
 
   viewer.Window().Close();
   viewer.ShowTeletext();
   EXPECT_TRUE(viewer.Window().Showing());
-  EXPECT_EQ(viewer.State().CurrentPage, 100);
+  EXPECT_EQ(viewer.State().current_page, 100);
 }
 
 TEST_F(ViewerPlacementTest, FullScreenAndTheMouseControlWindowUseTheViewersDisplay) {
