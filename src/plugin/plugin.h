@@ -5,7 +5,6 @@
 // headless backend.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "plugin/filter.h"

@@ -1,8 +1,8 @@
 #pragma once
-// How the viewer reaches the settings window, and the settings window the
-// subtitle window, without either folder seeing the other's forms: the
-// settings window implements these, the plug-in hands it to the viewer at
-// construction.
+// What the viewer reaches of the settings window, without the viewer's
+// folder seeing the subtitles' forms: the settings window implements it and
+// the plug-in hands it to the viewer at construction. (The settings window,
+// created first, is given the viewer and the subtitle window themselves.)
 
 namespace shared {
 
