@@ -377,7 +377,6 @@ void TOrvaneTeletext::Timer1Timer() {
 void TOrvaneTeletext::Timer3Timer() { m_settings.RefreshSubtitles(); }
 
 void TOrvaneTeletext::SetTimer3Enabled(bool enabled) {
-  m_timer3_enabled = enabled;
   if (enabled) {
     m_form->SetTimer(kTimer3, kTimer3Interval);
   } else {

@@ -124,7 +124,6 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   void Timer1Timer();
   void Timer3Timer();
   void SetTimer3Enabled(bool enabled);
-  bool Timer3Enabled() const { return m_timer3_enabled; }
 
   // CurrentPage, CurrentSubpage, PageEntryDigits; tests set it directly.
   ViewerState& State() { return m_state; }
@@ -159,7 +158,6 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   std::unique_ptr<ui::Image> m_image;  // after the form: it goes first
   std::unique_ptr<ui::PopupMenu> m_popup_menu;
   bool m_maximized_before_full_screen = false;
-  bool m_timer3_enabled = false;
   bool m_reveal = false;
   int m_revealed_page = 0;  // the page the reveal was for
   bool m_flash_running = false;

@@ -71,7 +71,7 @@ TEST_F(ViewerRedrawTest, AResizeRedrawsAtTheNewSize) {
 }
 
 TEST_F(ViewerRedrawTest, Timer3StartsDisabledAndSwitchesToFiveHundredMilliseconds) {
-  EXPECT_FALSE(viewer.Timer3Enabled());
+  EXPECT_FALSE(Form().TimerInterval(kTimer3).has_value());
   viewer.SetTimer3Enabled(true);
   EXPECT_EQ(Form().TimerInterval(kTimer3), 500u);
   viewer.SetTimer3Enabled(false);
