@@ -39,8 +39,8 @@ TOrvaneTeletext::TOrvaneTeletext(const ViewerContext& context)
   FormCreate();
 }
 
+// A constructor that throws runs no destructor: the form is there.
 TOrvaneTeletext::~TOrvaneTeletext() {
-  if (!m_form) return;
   m_form->KillTimer(kTimer1);
   if (m_flash_running) m_form->KillTimer(kFlashTimer);
   m_form->SetPopupMenu(nullptr);
@@ -138,7 +138,7 @@ void TOrvaneTeletext::SetReveal(bool on) {
   m_show.reveal = on;
   m_renderer.SetShowState(m_show);
   // Only the rows with concealed cells change.
-  if (m_form && m_image) m_renderer.Reshow(*m_image);
+  m_renderer.Reshow(*m_image);
 }
 
 void TOrvaneTeletext::UpdateFlashTimer() {
