@@ -11,7 +11,9 @@ namespace {
 struct NoImageEvents final : ui::ImageEvents {};
 NoImageEvents g_no_image_events;  // the window takes no input
 
-bool IsStoredPage(int page) { return page >= 100 && page <= 999; }
+// A page number the subtitle page setting can hold; above 899 nothing is
+// stored, and the page shows as spaces.
+bool IsPageNumber(int page) { return page >= 100 && page <= 999; }
 
 }  // namespace
 
@@ -75,7 +77,7 @@ ui::Font TForm5::FitToScreen(ui::Canvas& canvas, ui::Font font) const {
 
 void TForm5::Timer3Tick(int subtitle_page) {
   SetActiveSubtitlePage(subtitle_page);
-  if (IsStoredPage(m_active_subtitle_page)) RenderSubtitle();
+  if (IsPageNumber(m_active_subtitle_page)) RenderSubtitle();
 }
 
 void TForm5::SetActiveSubtitlePage(int page) {
@@ -84,7 +86,7 @@ void TForm5::SetActiveSubtitlePage(int page) {
 }
 
 void TForm5::BuildSubtitlePage() {
-  if (!IsStoredPage(m_active_subtitle_page)) {
+  if (!IsPageNumber(m_active_subtitle_page)) {
     m_subtitle_page = render::DisplayPage{};
     return;
   }
