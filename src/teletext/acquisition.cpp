@@ -106,6 +106,7 @@ void Acquisition::Place(int magazine, const MagazineHeader& header, Placement& p
         static_cast<size_t>(placement.page - kFirstPage) * kSubpageSlots + static_cast<size_t>(placement.slot);
     if (m_page_store_usable) {
       placement.rows = m_page_store.data() + PageStoreOffset(placement.page, placement.slot);
+      if (!placement.subtitle) placement.plain_rows = placement.rows;
     }
     if (m_enhancement_store_usable) {
       placement.triplets =
@@ -248,6 +249,7 @@ void Acquisition::EndTransmission(size_t magazine_index) const {
     }
   }
   placement.rows = nullptr;
+  placement.plain_rows = nullptr;
   placement.triplets = nullptr;
   placement.designations_held = nullptr;
   placement.level25 = nullptr;
@@ -321,18 +323,15 @@ void Acquisition::ListSubtitlePage(const Placement& placement, bool magazine_7) 
 }
 
 // Rows 1..24 of a stored page are nearly every packet: they take the short
-// way, inlined into the walk; everything else (and a row of a page not
-// being stored) the full one.
-inline void Acquisition::AssembleRow(const DecoderState& state, uint8_t magazine, uint8_t number,
-                                     const uint8_t* row) {
-  if (m_observer != nullptr) [[unlikely]] m_observer->AssemblePacket(state);
-  m_last_packet[magazine] = m_time;
+// way, inlined into the walk, where nothing else wants them (no observer,
+// not a subtitle page, storing enabled). Declined, a row goes the full way,
+// AssemblePacket, as everything else does.
+inline bool Acquisition::TakeRow(uint8_t magazine, uint8_t number, const uint8_t* row) {
   Placement& placement = m_placements[magazine];
-  if (placement.rows != nullptr && !placement.subtitle && StoringEnabled()) [[likely]] {
-    StoreRow(placement, number, row);
-    return;
-  }
-  AssembleOtherPacket(state, placement);
+  if (placement.plain_rows == nullptr || !m_rows_take_short_way) return false;
+  m_last_packet[magazine] = m_time;
+  StoreRow(placement, number, row);
+  return true;
 }
 
 void Acquisition::AssemblePacket(const DecoderState& state) {
@@ -427,6 +426,7 @@ void Acquisition::Receive(const uint8_t* data, int32_t byte_count, std::optional
       m_time = time;
     }
     if (m_open_transmissions != 0) EndTimedOutLocked(std::max(m_time_before, m_time - kTransmissionTimeout));
+    m_rows_take_short_way = m_observer == nullptr && StoringEnabled();
     m_decoder.DecodePayload(data, byte_count);
     discovered = std::exchange(m_discovered_in_call, false);
   }
@@ -537,7 +537,7 @@ void Acquisition::ZeroLocked(ZeroedMemory& store, bool& usable) {
   // The pages could not be had back: nothing may write there again.
   usable = false;
   for (Placement& placement : m_placements) {
-    if (!m_page_store_usable) placement.rows = nullptr;
+    if (!m_page_store_usable) placement.rows = placement.plain_rows = nullptr;
     if (!m_enhancement_store_usable) placement.triplets = nullptr;
     if (!m_level25_store_usable) placement.level25 = nullptr;
     if (!m_links_store_usable) placement.links = nullptr;

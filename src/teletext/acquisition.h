@@ -198,6 +198,9 @@ class Acquisition final {
     // display, slot beyond 49, time filling, a header that could not be
     // corrected, a transmission that has ended).
     uint8_t* rows = nullptr;
+    // rows, where its rows 1..24 may take the walk's short way (TakeRow):
+    // not for a subtitle page, whose every packet lists it.
+    uint8_t* plain_rows = nullptr;
     uint8_t* triplets = nullptr;
     uint16_t* designations_held = nullptr;  // with triplets: which of the slot's hold data
     uint8_t* level25 = nullptr;
@@ -226,7 +229,7 @@ class Acquisition final {
   friend class PacketDecoder<Acquisition>;
   void Receive(const uint8_t* data, int32_t byte_count, std::optional<int64_t> time);
   void AssemblePacket(const DecoderState& state);
-  void AssembleRow(const DecoderState& state, uint8_t magazine, uint8_t number, const uint8_t* row);
+  bool TakeRow(uint8_t magazine, uint8_t number, const uint8_t* row);
   void AssembleOtherPacket(const DecoderState& state, Placement& placement);
   void AssembleHeader(const DecoderState& state, Placement& placement);
   void AssembleLevel25(const DecoderState& state, Placement& placement);
@@ -306,6 +309,9 @@ class Acquisition final {
   std::atomic<bool> m_storing_enabled{false};
   std::atomic<DiscoveryListener*> m_listener{nullptr};
   PacketObserver* m_observer = nullptr;
+  // For the call under way: no observer, and storing enabled (it is never
+  // disabled again), so that rows may take the short way.
+  bool m_rows_take_short_way = false;
 };
 
 }  // namespace teletext

@@ -87,9 +87,11 @@ struct DecoderState {
 };
 
 // Sink: any type with void AssemblePacket(const DecoderState&). One that
-// also has AssembleRow(state, magazine index, packet number, row bytes)
-// gets the rows X/1..X/24 there instead (nearly every packet), with the
-// state as AssemblePacket would see it and its fields handed over as well.
+// also has bool TakeRow(magazine index, packet number, row bytes) is offered
+// the rows X/1..X/24 there first (nearly every packet), before the state is
+// touched: a row it takes leaves the state as the packet before left it
+// (but for the headers, the sink's AssemblePacket alone reads the state);
+// one it declines goes on to AssemblePacket as any other packet.
 template <typename Sink>
 class PacketDecoder {
  public:
@@ -152,9 +154,14 @@ class PacketDecoder {
       }
       return;
     }
-    m_state.current_magazine = a & 7;
-    m_state.current_packet_number = static_cast<uint8_t>((b << 1) | (a >> 3));
-    const uint8_t packet_number = m_state.current_packet_number;
+    const auto magazine = static_cast<uint8_t>(a & 7);
+    const auto packet_number = static_cast<uint8_t>((b << 1) | (a >> 3));
+    if constexpr (requires { m_sink.TakeRow(uint8_t{}, uint8_t{}, unit.data()); }) {
+      const bool row_1_to_24 = packet_number - 1u < 24u;
+      if (row_1_to_24 && m_sink.TakeRow(magazine, packet_number, unit.data() + 6)) [[likely]] return;
+    }
+    m_state.current_magazine = magazine;
+    m_state.current_packet_number = packet_number;
     PacketRecord& packet = m_state.packet;
 
     if (packet_number == 0) {
@@ -175,15 +182,7 @@ class PacketDecoder {
     if (packet_number <= 24) {
       packet.row = unit.template subspan<6, kRowSize>();
       packet.kind = PacketKind::Row;
-      if constexpr (requires { m_sink.AssembleRow(m_state, uint8_t{}, uint8_t{}, unit.data()); }) {
-        if (packet_number != 0) [[likely]] {
-          m_sink.AssembleRow(m_state, m_state.current_magazine, packet_number, unit.data() + 6);
-        } else {
-          m_sink.AssemblePacket(m_state);
-        }
-      } else {
-        m_sink.AssemblePacket(m_state);
-      }
+      m_sink.AssemblePacket(m_state);
       packet.row = kNoRow;  // the unit is the host's: keep no view of it
     } else if (packet_number >= 26 && packet_number <= 29) {
       const uint8_t designation = DecodeHamming84Received(unit[6]);
