@@ -323,12 +323,13 @@ void Acquisition::ListSubtitlePage(const Placement& placement, bool magazine_7) 
 }
 
 // Rows 1..24 of a stored page are nearly every packet: they take the short
-// way, inlined into the walk, where nothing else wants them (no observer,
-// not a subtitle page, storing enabled). Declined, a row goes the full way,
-// AssemblePacket, as everything else does.
+// way, inlined into the walk, where nothing else wants them: offered only in
+// a call without an observer and with storing enabled (Receive), and taken
+// for a page being stored that is not a subtitle page. Declined, a row goes
+// the full way, AssemblePacket, as everything else does.
 inline bool Acquisition::TakeRow(uint8_t magazine, uint8_t number, const uint8_t* row) {
   Placement& placement = m_placements[magazine];
-  if (placement.plain_rows == nullptr || !m_rows_take_short_way) return false;
+  if (placement.plain_rows == nullptr) return false;
   m_last_packet[magazine] = m_time;
   StoreRow(placement, number, row);
   return true;
@@ -426,8 +427,13 @@ void Acquisition::Receive(const uint8_t* data, int32_t byte_count, std::optional
       m_time = time;
     }
     if (m_open_transmissions != 0) EndTimedOutLocked(std::max(m_time_before, m_time - kTransmissionTimeout));
-    m_rows_take_short_way = m_observer == nullptr && StoringEnabled();
-    m_decoder.DecodePayload(data, byte_count);
+    // Storing is never disabled again: a row declined for it now is judged
+    // again the full way, where it may have been enabled meanwhile.
+    if (m_observer == nullptr && StoringEnabled()) {
+      m_decoder.DecodePayload<true>(data, byte_count);
+    } else {
+      m_decoder.DecodePayload<false>(data, byte_count);
+    }
     discovered = std::exchange(m_discovered_in_call, false);
   }
   if (!discovered) return;

@@ -309,9 +309,6 @@ class Acquisition final {
   std::atomic<bool> m_storing_enabled{false};
   std::atomic<DiscoveryListener*> m_listener{nullptr};
   PacketObserver* m_observer = nullptr;
-  // For the call under way: no observer, and storing enabled (it is never
-  // disabled again), so that rows may take the short way.
-  bool m_rows_take_short_way = false;
 };
 
 }  // namespace teletext

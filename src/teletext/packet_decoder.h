@@ -91,7 +91,9 @@ struct DecoderState {
 // the rows X/1..X/24 there first (nearly every packet), before the state is
 // touched: a row it takes leaves the state as the packet before left it
 // (but for the headers, the sink's AssemblePacket alone reads the state);
-// one it declines goes on to AssemblePacket as any other packet.
+// one it declines goes on to AssemblePacket as any other packet. The offer
+// is a template switch of the walk, so that a call in which the sink would
+// decline every row (it has said so once per call) asks nothing per row.
 template <typename Sink>
 class PacketDecoder {
  public:
@@ -99,14 +101,16 @@ class PacketDecoder {
 
   // One or more 184-byte payload blocks back to back; a trailing partial block
   // and negative counts are ignored.
+  template <bool kOfferRows = true>
   void DecodePayload(const uint8_t* data, int32_t byte_count) {
     if (data == nullptr || byte_count < 0) return;
     const size_t count = static_cast<size_t>(byte_count);
     for (size_t offset = 0; offset + kPayloadBlockSize <= count; offset += kPayloadBlockSize) {
-      DecodePayloadBlock(std::span<const uint8_t, kPayloadBlockSize>(data + offset, kPayloadBlockSize));
+      DecodePayloadBlock<kOfferRows>(std::span<const uint8_t, kPayloadBlockSize>(data + offset, kPayloadBlockSize));
     }
   }
 
+  template <bool kOfferRows = true>
   void DecodePayloadBlock(std::span<const uint8_t, kPayloadBlockSize> block) {
     size_t position = 0;
     while (position + kDataUnitSize <= kPayloadBlockSize) {
@@ -114,7 +118,7 @@ class PacketDecoder {
       const uint8_t unit_length = block[position + 1];
       // Teletext and subtitle ids differ in bit 0 alone.
       if ((unit_id | 1) == kDataUnitSubtitle && unit_length == kDataUnitLength) [[likely]] {
-        DecodePacket(block.subspan(position).template first<kDataUnitSize>());
+        DecodePacket<kOfferRows>(block.subspan(position).template first<kDataUnitSize>());
         position += kDataUnitSize;
         continue;
       }
@@ -142,6 +146,7 @@ class PacketDecoder {
     return std::popcount(static_cast<unsigned>((id ^ kDataUnitTeletext) & ~1u)) == 1;
   }
 
+  template <bool kOfferRows>
   void DecodePacket(std::span<const uint8_t, kDataUnitSize> unit) {
     const uint8_t a = DecodeHamming84Received(unit[4]);
     const uint8_t b = DecodeHamming84Received(unit[5]);
@@ -156,7 +161,7 @@ class PacketDecoder {
     }
     const auto magazine = static_cast<uint8_t>(a & 7);
     const auto packet_number = static_cast<uint8_t>((b << 1) | (a >> 3));
-    if constexpr (requires { m_sink.TakeRow(uint8_t{}, uint8_t{}, unit.data()); }) {
+    if constexpr (kOfferRows && requires { m_sink.TakeRow(uint8_t{}, uint8_t{}, unit.data()); }) {
       const bool row_1_to_24 = packet_number - 1u < 24u;
       if (row_1_to_24 && m_sink.TakeRow(magazine, packet_number, unit.data() + 6)) [[likely]] return;
     }
