@@ -26,7 +26,15 @@ StreamReader::StreamReader(ByteSource& source, ReaderOptions options)
     : m_source(&source), m_options(options) {}
 
 StreamReader::StreamReader(std::vector<std::uint8_t> whole)
-    : m_buffer(std::move(whole)), m_size(m_buffer.size()), m_at_end(true), m_bytes_read(m_size) {}
+    : m_buffer(whole.size()), m_size(whole.size()), m_at_end(true), m_bytes_read(m_size) {
+  if (m_size > 0) std::memcpy(m_buffer.data(), whole.data(), m_size);
+}
+
+void ByteBuffer::Grow(std::size_t size, std::size_t keep) {
+  ByteBuffer grown(size);
+  if (keep > 0) std::memcpy(grown.data(), data(), keep);
+  *this = std::move(grown);
+}
 
 std::uint64_t StreamReader::truncated_bytes() const {
   if (m_format == InputFormat::kT42) return m_at_end ? m_bytes_read % kT42PacketSize : 0;
@@ -41,7 +49,7 @@ bool StreamReader::ReadMore(std::size_t limit) {
   }
   const std::size_t want = std::min(limit, m_probing ? std::max(kFirstProbeRead, 2 * m_size) : limit);
   if (want <= m_size) return false;
-  if (m_buffer.size() < want) m_buffer.resize(want);
+  if (m_buffer.size() < want) m_buffer.Grow(std::max(want, 2 * m_buffer.size()), m_size);
   const std::ptrdiff_t got = m_source->Read(m_buffer.data() + m_size, want - m_size);
   if (got <= 0) {
     m_read_failed = got < 0;
@@ -187,7 +195,7 @@ void StreamReader::Compact() {
   const std::size_t left = m_size - m_done;
   const std::size_t capacity = kChunkSize + PacketSync::kLookahead + kT42PacketSize * kT42PacketsPerPayload;
   if (m_buffer.size() != capacity) {
-    std::vector<std::uint8_t> chunk(std::max(capacity, left));
+    ByteBuffer chunk(std::max(capacity, left));
     if (left > 0) std::memcpy(chunk.data(), m_buffer.data() + m_done, left);
     m_buffer = std::move(chunk);
   } else if (m_done > 0 && left > 0) {
