@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "built_stream.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void Check(bool condition) {
 }
 
 // The bytes in pieces whose sizes a small generator draws, or whole.
-class Pieces final : public host::ByteSource {
+class Pieces final : public stream::ByteSource {
  public:
   Pieces(std::span<const std::uint8_t> data, std::size_t largest, std::uint32_t seed)
       : m_data(data), m_largest(largest), m_state(seed | 1) {}
@@ -55,10 +55,10 @@ class Pieces final : public host::ByteSource {
 
 // What a reader decided and gave, the payloads folded into a hash.
 struct Outcome {
-  host::ReadError error = host::ReadError::kNone;
+  stream::ReadError error = stream::ReadError::kNone;
   bool from_tables = false;
-  host::InputFormat format = host::InputFormat::kTransportStream;
-  std::vector<host::Service> services;
+  stream::InputFormat format = stream::InputFormat::kTransportStream;
+  std::vector<stream::Service> services;
   std::uint64_t payloads = 0;
   std::uint64_t hash = 0;
   std::uint64_t skipped = 0;
@@ -66,7 +66,7 @@ struct Outcome {
   std::uint64_t bytes_read = 0;
 };
 
-bool SameServices(const std::vector<host::Service>& a, const std::vector<host::Service>& b) {
+bool SameServices(const std::vector<stream::Service>& a, const std::vector<stream::Service>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].name != b[i].name || a[i].service_id != b[i].service_id || a[i].teletext_pid != b[i].teletext_pid ||
@@ -74,8 +74,8 @@ bool SameServices(const std::vector<host::Service>& a, const std::vector<host::S
       return false;
     }
     for (std::size_t e = 0; e < a[i].entries.size(); ++e) {
-      const host::TeletextEntry& x = a[i].entries[e];
-      const host::TeletextEntry& y = b[i].entries[e];
+      const stream::TeletextEntry& x = a[i].entries[e];
+      const stream::TeletextEntry& y = b[i].entries[e];
       if (x.language != y.language || x.type != y.type || x.page != y.page) return false;
     }
   }
@@ -92,7 +92,7 @@ bool Same(const Outcome& a, const Outcome& b) {
 void Print(const char* what, const Outcome& o) {
   std::fprintf(stderr, "%s: error %d, tables %d, format %d, %zu services:", what, static_cast<int>(o.error),
                o.from_tables, static_cast<int>(o.format), o.services.size());
-  for (const host::Service& service : o.services) std::fprintf(stderr, " %u/%zu", service.teletext_pid, service.entries.size());
+  for (const stream::Service& service : o.services) std::fprintf(stderr, " %u/%zu", service.teletext_pid, service.entries.size());
   std::fprintf(stderr, "; %llu payloads, hash %llx, skipped %llu, truncated %llu, read %llu\n",
                static_cast<unsigned long long>(o.payloads), static_cast<unsigned long long>(o.hash),
                static_cast<unsigned long long>(o.skipped), static_cast<unsigned long long>(o.truncated),
@@ -101,21 +101,21 @@ void Print(const char* what, const Outcome& o) {
 
 void Fold(std::uint64_t& hash, std::uint64_t value) { hash = (hash ^ value) * 0x100000001B3ull; }
 
-Outcome ReadAll(std::span<const std::uint8_t> bytes, const host::ReaderOptions& options, std::size_t largest,
+Outcome ReadAll(std::span<const std::uint8_t> bytes, const stream::ReaderOptions& options, std::size_t largest,
                 std::uint32_t seed) {
   Pieces source(bytes, largest, seed);
-  host::StreamReader reader(source, options);
+  stream::StreamReader reader(source, options);
   Outcome out;
   out.error = reader.Open();
   out.from_tables = reader.from_tables();
   out.format = reader.format();
   out.services = reader.services();
-  if (out.error == host::ReadError::kNone) {
+  if (out.error == stream::ReadError::kNone) {
     std::vector<std::uint16_t> pids;
-    for (const host::Service& service : reader.services()) pids.push_back(service.teletext_pid);
+    for (const stream::Service& service : reader.services()) pids.push_back(service.teletext_pid);
     reader.Select(pids);
     for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
-      for (const host::TimedPayload& payload : batch) {
+      for (const stream::TimedPayload& payload : batch) {
         ++out.payloads;
         Fold(out.hash, payload.pid);
         Fold(out.hash, static_cast<std::uint64_t>(payload.time_90k));
@@ -146,22 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes = built;
   }
 
-  // The in-memory form, as the tests and tools use it.
-  const auto stream = host::TransportStream::Read(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  for (const host::Service& service : stream.services()) {
-    const auto payloads = stream.Payloads(service.teletext_pid);
-    volatile std::uint8_t sink = 0;
-    for (const auto& payload : payloads) sink = sink ^ payload.bytes[0] ^ payload.bytes[183];
-  }
-  (void)stream.FindTeletextPids();
-
-  host::ReaderOptions options;
-  if (mode & 0x02) {
-    const auto& services = stream.services();
-    options.forced_pid = services.empty() ? std::uint16_t{0x100} : services[data[2] % services.size()].teletext_pid;
-    if (data[2] & 0x80) options.forced_pid = static_cast<std::uint16_t>(0x100 | data[2]);
-  }
-  if (mode & 0x04) options.format = host::InputFormat::kT42;
+  stream::ReaderOptions options;
+  // One of the PIDs built streams use, or the byte's own.
+  if (mode & 0x02) options.forced_pid = static_cast<std::uint16_t>((data[2] & 0x80) ? data[2] : 0x100 | (data[2] & 0x0F));
+  if (mode & 0x04) options.format = stream::InputFormat::kT42;
 
   // Whole reads against pieces from one byte up, and never so many reads
   // that one input takes long.
@@ -174,6 +162,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Print("pieces", pieces);
     std::abort();
   }
-  Check(whole.bytes_read == bytes.size() || whole.error != host::ReadError::kNone);
+  Check(whole.bytes_read == bytes.size() || whole.error != stream::ReadError::kNone);
+
+  // The in-memory form, as the tests and tools use it, decides the same.
+  const auto memory = stream::TransportStream::Read(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                                    options.forced_pid, options.format);
+  Check(memory.error() == whole.error && SameServices(memory.services(), whole.services) &&
+        memory.from_tables() == whole.from_tables && memory.format() == whole.format);
+  std::uint64_t payloads = 0;
+  for (const stream::Service& service : memory.services()) {
+    // A PID that two services name is given once.
+    bool again = false;
+    for (const stream::Service& other : memory.services()) {
+      if (&other == &service) break;
+      again = again || other.teletext_pid == service.teletext_pid;
+    }
+    if (!again) payloads += memory.Payloads(service.teletext_pid).size();
+  }
+  Check(memory.error() != stream::ReadError::kNone ||
+        (payloads == whole.payloads && memory.skipped_bytes() == whole.skipped &&
+         memory.truncated_bytes() == whole.truncated));
   return 0;
 }
