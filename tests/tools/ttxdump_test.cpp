@@ -221,7 +221,7 @@ TEST(TtxDump, PageOptionKeepsThatPagesSlotsAndAnsiIsWindows1252) {
 TEST(TtxDump, Windows1252CoversItsHighRowAndMarksTheRest) {
   EXPECT_EQ(ToWindows1252(L"a\u00E9\u20AC\u0153\u2122\u0178"), "a\xE9\x80\x9C\x99\x9F");
   EXPECT_EQ(ToWindows1252(L"\u0141\u25A0\u0081"), "???");
-  EXPECT_EQ(ToUtf8(L"\u00DF\u20AC"), "\xC3\x9F\xE2\x82\xAC");
+  EXPECT_EQ(ui::ToUtf8(L"\u00DF\u20AC"), "\xC3\x9F\xE2\x82\xAC");
 }
 
 // --- T42 ---------------------------------------------------------------------

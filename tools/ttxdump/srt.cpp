@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "render/display_page.h"
-#include "render/page_text.h"
+#include "ui/unicode.h"
 
 namespace ttxdump {
 
@@ -26,7 +26,6 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
   const render::DisplayPage page = render::BuildDisplayPage(source, options);
 
   std::vector<CueLine> lines;
-  std::wstring character;
   for (int r = kFirstCueRow; r < kFirstCueRow + static_cast<int>(kCueRows); ++r) {
     CueLine line;
     line.row = r;
@@ -36,9 +35,8 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
       // What a TV shows over the picture (the row under double height is
       // spaces already).
       const bool shows = cell.boxed && !cell.conceal && cell.size != render::CellSize::Covered;
-      character.clear();
-      render::AppendCodePoint(character, shows ? render::TextCharacter(cell) : U' ');
-      if (character == L" ") {
+      const char32_t character = shows ? cell.character : U' ';
+      if (character == U' ') {
         blank_pending = !line.spans.empty();
         continue;
       }
@@ -52,7 +50,7 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
         line.spans.back().text += L' ';
       }
       blank_pending = false;
-      line.spans.back().text += character;
+      ui::AppendWide(line.spans.back().text, character);
       line.last_column = column;
     }
     if (!line.spans.empty()) lines.push_back(std::move(line));

@@ -1,7 +1,7 @@
 #pragma once
-// The two ways ttxdump writes text: UTF-8, or the ANSI code page the
-// plug-in's own export uses (the system's under Windows, Windows-1252
-// elsewhere). ExportPlatform lends either to render::ExportText, which only
+// The two ways ttxdump writes text: UTF-8 (ui/unicode.h), or the ANSI code
+// page the plug-in's own export uses (the system's under Windows,
+// Windows-1252 elsewhere). ExportPlatform lends either to render::ExportText, which only
 // asks a platform for ToAnsi.
 
 #include <cstdint>
@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "ui/platform.h"
+#include "ui/unicode.h"
 
 namespace ttxdump {
-
-// A surrogate pair (16-bit wchar_t) is one code point; a lone surrogate
-// becomes U+FFFD.
-std::string ToUtf8(std::wstring_view text);
-std::string Utf8(std::u32string_view text);
 
 // Windows-1252; what it cannot hold becomes '?'.
 std::string ToWindows1252(std::wstring_view text);
