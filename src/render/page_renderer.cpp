@@ -117,10 +117,6 @@ void PageRenderer::RenderPage(ui::Image& image, int current_page, int current_su
   }
   m_rows = row_24 && m_source.received ? kLaidOutRows : kVisibleRows;
 
-  // The stored bytes of the page last drawn.
-  DisplayBuffer.fill(0);
-  std::copy(m_source.rows.begin(), m_source.rows.end(), DisplayBuffer.begin());
-
   ui::Bitmap& bitmap = image.Picture();
   // A bitmap already on the image's grid keeps its pixels as they are.
   const int grid_width = image.Width() / kColumns * kColumns;
