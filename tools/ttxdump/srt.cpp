@@ -9,8 +9,27 @@
 #include "ui/unicode.h"
 
 namespace ttxdump {
+namespace {
+
+// The start box attribute (ETS 300 706 §12.2) as stored: its odd parity bit
+// is clear.
+constexpr std::uint8_t kStoredStartBox = 0x0B;
+
+// Whether any cell of the transmission can be boxed: a start box code in its
+// rows, or a triplet (the display attributes of X/26 box too).
+bool MayShowBoxes(const Transmission& transmission) {
+  const auto& rows = transmission.rows;
+  const auto& triplets = transmission.triplets;
+  return std::find(rows.begin(), rows.end(), kStoredStartBox) != rows.end() ||
+         std::any_of(triplets.begin(), triplets.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+}  // namespace
 
 std::vector<CueLine> SubtitleLines(const Transmission& transmission, const render::CharTables& tables) {
+  // Only boxed text is shown: a page without boxes need not be built (most
+  // of a subtitle page's transmissions clear it).
+  if (!MayShowBoxes(transmission)) return {};
   render::PageSource source;
   std::copy(transmission.rows.begin(), transmission.rows.end(),
             source.rows.begin() + kFirstCueRow * teletext::kPageColumns);
