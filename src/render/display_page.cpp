@@ -279,6 +279,7 @@ class Builder {
     cell.mosaic = bits;
     cell.separated = separated;
   }
+  void Sized(int row) { m_sized_rows[static_cast<size_t>(row)] = true; }
   // What a cell covered by its neighbour holds: the neighbour's colours and
   // flags, no glyph of its own.
   void CoverWith(int row, int column, int owner_row, int owner_column, Cover cover) {
@@ -286,7 +287,8 @@ class Builder {
     cell = Cell(owner_row, owner_column);
     SetCharacter(cell, U' ');
     cell.size = CellSize::Covered;
-    m_sized = true;
+    Sized(row);
+    Sized(owner_row);
     Foreground(row, column) = Foreground(owner_row, owner_column);
     Background(row, column) = Background(owner_row, owner_column);
     CoverOf(row, column) = cover;
@@ -347,7 +349,7 @@ class Builder {
     const auto change_size = [&](CellSize to) {
       if (to != size) held = kSpace;
       size = to;
-      if (to != CellSize::Normal) m_sized = true;
+      if (to != CellSize::Normal) Sized(row);
     };
     const auto change_mode = [&](bool to_mosaic) {
       if (to_mosaic != mosaic) held = kSpace;
@@ -688,7 +690,7 @@ class Builder {
       cell.separated = false;
       if (m.size_on) {
         cell.size = m.size;
-        if (m.size != CellSize::Normal) m_sized = true;
+        if (m.size != CellSize::Normal) Sized(row);
       } else if (cell.size == CellSize::Covered) {
         cell.size = CellSize::Normal;
       }
@@ -707,8 +709,9 @@ class Builder {
   // (in the colours the triplets gave it), and cells that a neighbour the
   // triplets made normal no longer covers are spaces.
   void RecoverSizes() {
-    if (!m_sized) return;  // every cell normal size, none covered
     for (int row = 0; row < kRows; ++row) {
+      // A row whose cells are all normal size, none covering or covered.
+      if (!m_sized_rows[static_cast<size_t>(row)]) continue;
       const bool may_double_height = row >= 1 && row <= kLastDoubleHeightRow;
       for (int column = 0; column < kColumns; ++column) {
         DisplayCell& cell = Cell(row, column);
@@ -795,7 +798,9 @@ class Builder {
   int m_active_column = 0;
   Modifiers m_modifiers;
   PendingCharacter m_pending;
-  bool m_sized = false;  // some cell was given another size than normal
+  // Rows where a cell was given another size than normal, covers a cell or
+  // is covered.
+  std::array<bool, kRows> m_sized_rows{};
 };
 
 }  // namespace
