@@ -759,7 +759,7 @@ class Builder {
 
   void Finish() {
     m_page.screen_color = ScreenColour();
-    bool flash = false, conceal = false;
+    bool flash = false;
     // Every entry a cell can hold, by its byte: the colour map's 32 and the
     // row colour; entry 8 and kRowColourEntry are set for each row.
     std::array<ui::Rgb, 256> colours;
@@ -773,11 +773,9 @@ class Builder {
         cell.foreground = colours[Foreground(row, column)];
         cell.background = colours[Background(row, column)];
         flash = flash || cell.flash;
-        conceal = conceal || cell.conceal;
       }
     }
     m_page.has_flash = flash;
-    m_page.has_conceal = conceal;
   }
 
   using Grid = std::array<std::array<uint8_t, kColumns>, kRows>;

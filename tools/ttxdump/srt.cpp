@@ -90,10 +90,6 @@ std::wstring PlainText(const std::vector<CueLine>& lines) {
 
 }  // namespace
 
-std::wstring SubtitleText(const Transmission& transmission, const render::CharTables& tables) {
-  return PlainText(SubtitleLines(transmission, tables));
-}
-
 std::optional<Cue> CueBuilder::Add(const Transmission& transmission, const render::CharTables& tables) {
   if (m_last && m_last->rows == transmission.rows && m_last->triplets == transmission.triplets &&
       m_last->national_option == transmission.national_option) {
