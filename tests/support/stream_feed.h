@@ -9,6 +9,6 @@
 
 namespace test_support {
 
-void FeedTransportStream(teletext::Acquisition& acquisition, std::span<const uint8_t> stream, uint16_t pid);
+void FeedTransportStream(teletext::Acquisition& acquisition, std::span<const uint8_t> bytes, uint16_t pid);
 
 }  // namespace test_support

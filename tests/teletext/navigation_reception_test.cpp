@@ -16,7 +16,7 @@
 #include "encoder/top.h"
 #include "encoder/ttx_encoder.h"
 #include "encoded_units.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "realistic_stream.h"
 #include "render/display_page.h"
 #include "teletext/acquisition.h"
@@ -213,9 +213,9 @@ TEST_F(NavigationReceptionTest, KeepsTheTopTablesForReaders) {
 TEST_F(NavigationReceptionTest, TheFrenchSampleGivesItsTitlesAndKeys) {
   std::ifstream file(std::string(ORVANE_SAMPLES_DIR) + "/arte-fr.ts", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const host::TransportStream ts = host::TransportStream::Read(std::move(bytes));
+  const stream::TransportStream ts = stream::TransportStream::Read(std::move(bytes));
   ASSERT_FALSE(ts.services().empty());
-  for (const host::TimedPayload& payload : ts.Payloads(ts.services()[0].teletext_pid)) {
+  for (const stream::TimedPayload& payload : ts.Payloads(ts.services()[0].teletext_pid)) {
     acquisition.OnFilterData(payload.bytes.data(), static_cast<int32_t>(payload.bytes.size()), payload.time_90k);
   }
   acquisition.EndOpenTransmissions();

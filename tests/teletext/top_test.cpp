@@ -14,7 +14,7 @@
 
 #include "encoder/coding.h"
 #include "encoder/top.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "teletext/hamming.h"
 #include "teletext/packet_decoder.h"
 #include "teletext/page_header.h"
@@ -489,14 +489,14 @@ struct SampleTables {
 SampleTables ReadSample() {
   std::ifstream file(std::string(ORVANE_SAMPLES_DIR) + "/arte-fr.ts", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const host::TransportStream ts = host::TransportStream::Read(std::move(bytes));
-  EXPECT_EQ(ts.error(), host::ReadError::kNone);
+  const stream::TransportStream ts = stream::TransportStream::Read(std::move(bytes));
+  EXPECT_EQ(ts.error(), stream::ReadError::kNone);
   SampleTables sample;
   if (ts.services().empty()) return sample;
   TableSink sink;
   PacketDecoder<TableSink> decoder(sink);
   std::array<int, kMagazines> page_of_magazine{};
-  for (const host::TimedPayload& payload : ts.Payloads(ts.services()[0].teletext_pid)) {
+  for (const stream::TimedPayload& payload : ts.Payloads(ts.services()[0].teletext_pid)) {
     const std::span<const uint8_t, kPayloadBlockSize> block(payload.bytes.data(), kPayloadBlockSize);
     decoder.DecodePayloadBlock(block);
     for (size_t position = 0; position + kDataUnitSize <= kPayloadBlockSize; position += kDataUnitSize) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "render/charsets.h"
 #include "render/display_page.h"
 #include "render/hamming2418.h"
@@ -69,7 +69,7 @@ class RoundTrip : public ::testing::Test {
 
   static void SetUpTestSuite() {
     description = new ttxgen::Description(ttxgen::LoadDescription(kDemoDir + "/demo.ttx"));
-    const host::TransportStream stream = host::TransportStream::Read(ReadFile(kDemoDir + "/demo.ts"));
+    const stream::TransportStream stream = stream::TransportStream::Read(ReadFile(kDemoDir + "/demo.ts"));
     decoded = new std::vector<Decoded>;
     decoded->reserve(description->services.size());  // the decoders keep pointers to their entries
     for (const ttxgen::ServiceDesc& service : description->services) {

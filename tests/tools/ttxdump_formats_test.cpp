@@ -553,7 +553,7 @@ TEST(TtxDumpFormats, PngDecodesToTheRenderersPixels) {
   ASSERT_EQ(width, kPictureWidth);
   ASSERT_EQ(height, kPictureHeight);
 
-  const host::TransportStream stream = host::TransportStream::Read(ReadFile(kDemo));
+  const stream::TransportStream stream = stream::TransportStream::Read(ReadFile(kDemo));
   StreamDecoder decoder;
   decoder.Feed(stream.Payloads(stream.services().front().teletext_pid));
   render::CharTables tables;

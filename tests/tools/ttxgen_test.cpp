@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "sent_bytes.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "render/display_page.h"
 #include "teletext/acquisition.h"
 #include "teletext/top.h"
@@ -433,11 +433,11 @@ TEST(TtxgenStream, LinksAndTopReachTheReceiver) {
   EXPECT_EQ(pages[1].top->subpages, 2);
   GenerateOptions bare;
   bare.bare = true;
-  const host::TransportStream ts = host::TransportStream::Read(GenerateStream(d, bare).bytes);
+  const stream::TransportStream ts = stream::TransportStream::Read(GenerateStream(d, bare).bytes);
   teletext::Acquisition acquisition;
   acquisition.SetActiveTeletextPid(0x101);
   acquisition.EnableStoring();
-  for (const host::TimedPayload& payload : ts.Payloads(0x101)) {
+  for (const stream::TimedPayload& payload : ts.Payloads(0x101)) {
     acquisition.OnFilterData(payload.bytes.data(), static_cast<int32_t>(payload.bytes.size()), payload.time_90k);
   }
   acquisition.EndOpenTransmissions();

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "host/win32/main_window.h"
 #include "host/win32/plugin.h"
 #include "teletext/acquisition.h"
@@ -138,7 +138,7 @@ uint64_t PictureHash(HWND window) {
 class HostRun {
  public:
   explicit HostRun(std::vector<uint8_t> bytes)
-      : m_stream(host::TransportStream::Read(std::move(bytes))) {}
+      : m_stream(stream::TransportStream::Read(std::move(bytes))) {}
 
   // Runs until the stream has been played once; every tick runs on this
   // thread between messages, with the plug-in live. Returns false when the
@@ -208,7 +208,7 @@ class HostRun {
   const MemoryFigures& at_end() const { return m_at_end; }
 
  private:
-  host::TransportStream m_stream;
+  stream::TransportStream m_stream;
   std::unique_ptr<host::win32::Plugin> m_plugin;
   MemoryFigures m_after_load, m_peak, m_at_end;
 };
@@ -217,10 +217,10 @@ class HostRun {
 class Reference {
  public:
   explicit Reference(std::vector<uint8_t> clean)
-      : m_stream(host::TransportStream::Read(std::move(clean))) {
+      : m_stream(stream::TransportStream::Read(std::move(clean))) {
     m_acquisition.SetActiveTeletextPid(kPid);
     m_acquisition.EnableStoring();
-    for (const host::TimedPayload& payload : m_stream.Payloads(kPid)) {
+    for (const stream::TimedPayload& payload : m_stream.Payloads(kPid)) {
       m_acquisition.OnFilterData(payload.bytes.data(), static_cast<int32_t>(payload.bytes.size()));
     }
   }
@@ -232,7 +232,7 @@ class Reference {
   }
 
  private:
-  host::TransportStream m_stream;
+  stream::TransportStream m_stream;
   teletext::Acquisition m_acquisition;
 };
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "encoder/ttx_encoder.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "teletext/page_store.h"
 #include "win32/test_host.h"
 
@@ -70,8 +70,8 @@ std::vector<uint8_t> EncoderStream() {
 }
 
 TEST(StoreFill, AStreamPlayedThroughTheHostsReaderFillsTheStore) {
-  const auto stream = host::TransportStream::Read(EncoderStream());
-  ASSERT_EQ(stream.error(), host::ReadError::kNone);
+  const auto stream = stream::TransportStream::Read(EncoderStream());
+  ASSERT_EQ(stream.error(), stream::ReadError::kNone);
   ASSERT_EQ(stream.services().size(), 1u);
   ASSERT_EQ(stream.services()[0].teletext_pid, kTeletextPid);
   const auto payloads = stream.Payloads(kTeletextPid);

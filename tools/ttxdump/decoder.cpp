@@ -30,12 +30,12 @@ bool StreamDecoder::seen(int page) const {
 
 void StreamDecoder::Flush() {
   if (m_batched == 0) return;
-  m_acquisition->OnFilterData(m_batch.data(), static_cast<std::int32_t>(m_batched * host::kPayloadSize),
+  m_acquisition->OnFilterData(m_batch.data(), static_cast<std::int32_t>(m_batched * stream::kPayloadSize),
                               m_batch_time);
   m_batched = 0;
 }
 
-void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads) {
+void StreamDecoder::Feed(std::span<const stream::TimedPayload> payloads) {
   if (payloads.empty()) return;
   if (m_payloads == 0) m_first_time = payloads.front().time_90k;
   m_last_time = payloads.back().time_90k;
@@ -43,10 +43,10 @@ void StreamDecoder::Feed(std::span<const host::TimedPayload> payloads) {
   // Payloads go to the core in batches, as a host hands them over, each of
   // one time only (those of one PES packet): the time-outs and the times of
   // the headers are then the stream's, whatever the reads.
-  for (const host::TimedPayload& payload : payloads) {
+  for (const stream::TimedPayload& payload : payloads) {
     if (m_batched > 0 && payload.time_90k != m_batch_time) Flush();
     if (m_batched == 0) m_batch_time = payload.time_90k;
-    std::memcpy(m_batch.data() + m_batched * host::kPayloadSize, payload.bytes.data(), host::kPayloadSize);
+    std::memcpy(m_batch.data() + m_batched * stream::kPayloadSize, payload.bytes.data(), stream::kPayloadSize);
     if (++m_batched == kBatch) Flush();
   }
 }

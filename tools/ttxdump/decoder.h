@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "teletext/acquisition.h"
 
 namespace ttxdump {
@@ -54,7 +54,7 @@ class StreamDecoder final : private teletext::PacketObserver {
   // when it ends.
   void Follow(std::span<const int> pages, bool subtitle_flagged, TransmissionFunction on_transmission);
 
-  void Feed(std::span<const host::TimedPayload> payloads);
+  void Feed(std::span<const stream::TimedPayload> payloads);
   // The end of the stream: ends the transmissions still open, as a
   // receiver's would end once the stream fell silent.
   void Finish();
@@ -99,7 +99,7 @@ class StreamDecoder final : private teletext::PacketObserver {
   // Payloads of one time, handed over together: a PES packet's may come in
   // two reads.
   static constexpr std::size_t kBatch = 16;
-  std::array<std::uint8_t, kBatch * host::kPayloadSize> m_batch{};
+  std::array<std::uint8_t, kBatch * stream::kPayloadSize> m_batch{};
   std::size_t m_batched = 0;
   std::int64_t m_batch_time = 0;
 };

@@ -214,7 +214,7 @@ class StringOutputs final : public Outputs {
 };
 
 // Bytes in memory, handed over read_size at a time as a pipe would.
-class MemorySource final : public host::ByteSource {
+class MemorySource final : public stream::ByteSource {
  public:
   MemorySource(std::vector<std::uint8_t> bytes, std::size_t read_size)
       : m_bytes(std::move(bytes)), m_read_size(std::max<std::size_t>(read_size, 1)) {}
@@ -274,7 +274,7 @@ std::vector<std::uint8_t> ExportPage(const teletext::Acquisition& acquisition, P
   return ExportPage(ShowPage(acquisition, slot, tables), language, encoding);
 }
 
-int DumpStream(const Options& options, host::ByteSource& source, std::string_view input_name,
+int DumpStream(const Options& options, stream::ByteSource& source, std::string_view input_name,
                Outputs& outputs, std::string& errors, const ProgressFunction& progress,
                std::uint64_t input_size) {
   const std::string name(input_name);
@@ -282,19 +282,19 @@ int DumpStream(const Options& options, host::ByteSource& source, std::string_vie
     errors += "ttxdump: " + message + "\n";
     return 1;
   };
-  host::ReaderOptions reader_options;
+  stream::ReaderOptions reader_options;
   reader_options.forced_pid = options.pid;
-  if (options.t42) reader_options.format = host::InputFormat::kT42;
-  host::StreamReader reader(source, reader_options);
-  switch (const host::ReadError error = reader.Open()) {
-    case host::ReadError::kNone:
+  if (options.t42) reader_options.format = stream::InputFormat::kT42;
+  stream::StreamReader reader(source, reader_options);
+  switch (const stream::ReadError error = reader.Open()) {
+    case stream::ReadError::kNone:
       break;
-    case host::ReadError::kNotTransportStream:
+    case stream::ReadError::kNotTransportStream:
       return fail(name + ": neither an MPEG transport stream nor a T42 file");
-    case host::ReadError::kReadFailed:
+    case stream::ReadError::kReadFailed:
       return fail("cannot read " + name + source.ErrorText());
     default:
-      return fail(name + ": " + std::string(host::Describe(error)));
+      return fail(name + ": " + std::string(stream::Describe(error)));
   }
 
   const auto& services = reader.services();
@@ -305,7 +305,7 @@ int DumpStream(const Options& options, host::ByteSource& source, std::string_vie
     subtitle_pids = ChooseSubtitlePids(options, services);
     pids.clear();
     for (const SubtitlePid& chosen : subtitle_pids) pids.push_back(chosen.pid);
-    if (pids.empty()) return fail(name + ": " + std::string(host::Describe(host::ReadError::kNoTeletext)));
+    if (pids.empty()) return fail(name + ": " + std::string(stream::Describe(stream::ReadError::kNoTeletext)));
   }
   const std::uint16_t pid = pids.front();
   const bool chosen_by_descriptor = options.subtitles && !subtitle_pids.empty() &&

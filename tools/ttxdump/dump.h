@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "render/charsets.h"
 #include "render/display_page.h"
 #include "teletext/acquisition.h"
@@ -64,7 +64,7 @@ using ProgressFunction = std::function<void(std::uint64_t done, std::uint64_t to
 
 // Decodes one input from source; returns the exit code, and the messages for
 // standard error in errors.
-int DumpStream(const Options& options, host::ByteSource& source, std::string_view input_name,
+int DumpStream(const Options& options, stream::ByteSource& source, std::string_view input_name,
                Outputs& outputs, std::string& errors, const ProgressFunction& progress = {},
                std::uint64_t input_size = 0);
 

@@ -73,7 +73,7 @@ void BinaryStandardStreams() {}
 void Error(const std::string& message) { std::fputs(("ttxdump: " + message + "\n").c_str(), stderr); }
 
 // A file or standard input, read as it comes: a pipe gives what it has.
-class FileSource final : public host::ByteSource {
+class FileSource final : public stream::ByteSource {
  public:
   explicit FileSource(int fd) : m_fd(fd) {}
   std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) override {

@@ -8,18 +8,18 @@ namespace {
 bool IsSubtitleType(std::uint8_t type) { return type == kSubtitleType || type == kHardOfHearingType; }
 
 // Several programs may name the same PID: its entries are all of theirs.
-std::vector<host::TeletextEntry> EntriesOf(std::span<const host::Service> services, std::uint16_t pid) {
-  std::vector<host::TeletextEntry> entries;
-  for (const host::Service& service : services) {
+std::vector<stream::TeletextEntry> EntriesOf(std::span<const stream::Service> services, std::uint16_t pid) {
+  std::vector<stream::TeletextEntry> entries;
+  for (const stream::Service& service : services) {
     if (service.teletext_pid == pid) entries.insert(entries.end(), service.entries.begin(), service.entries.end());
   }
   return entries;
 }
 
-SubtitlePid Describe(std::span<const host::Service> services, std::uint16_t pid) {
+SubtitlePid Describe(std::span<const stream::Service> services, std::uint16_t pid) {
   SubtitlePid described{pid, {}, {}};
   bool agree = true;
-  for (const host::TeletextEntry& entry : EntriesOf(services, pid)) {
+  for (const stream::TeletextEntry& entry : EntriesOf(services, pid)) {
     const std::string language = FileLanguage(entry.language);
     if (language.empty() || (!described.language.empty() && language != described.language)) agree = false;
     if (described.language.empty()) described.language = language;
@@ -28,7 +28,7 @@ SubtitlePid Describe(std::span<const host::Service> services, std::uint16_t pid)
   return described;
 }
 
-SubtitleTrack TrackOf(const host::TeletextEntry& entry) {
+SubtitleTrack TrackOf(const stream::TeletextEntry& entry) {
   return {DescriptorPage(entry.page), FileLanguage(entry.language), entry.type == kHardOfHearingType, true};
 }
 
@@ -63,9 +63,9 @@ std::string SubtitleFileLabel(int page, std::string_view language, bool hard_of_
   return label;
 }
 
-std::vector<SubtitlePid> ChooseSubtitlePids(const Options& options, std::span<const host::Service> services) {
+std::vector<SubtitlePid> ChooseSubtitlePids(const Options& options, std::span<const stream::Service> services) {
   std::vector<std::uint16_t> pids;
-  for (const host::Service& service : services) {
+  for (const stream::Service& service : services) {
     if (std::find(pids.begin(), pids.end(), service.teletext_pid) == pids.end()) pids.push_back(service.teletext_pid);
   }
   std::vector<SubtitlePid> chosen;
@@ -74,7 +74,7 @@ std::vector<SubtitlePid> ChooseSubtitlePids(const Options& options, std::span<co
   if (options.subtitle_page) {
     const int page = *options.subtitle_page;
     for (const std::uint16_t pid : pids) {
-      for (const host::TeletextEntry& entry : EntriesOf(services, pid)) {
+      for (const stream::TeletextEntry& entry : EntriesOf(services, pid)) {
         if (DescriptorPage(entry.page) != page) continue;
         SubtitlePid described = Describe(services, pid);
         described.tracks.push_back(TrackOf(entry));
@@ -90,7 +90,7 @@ std::vector<SubtitlePid> ChooseSubtitlePids(const Options& options, std::span<co
 
   for (const std::uint16_t pid : pids) {
     SubtitlePid described = Describe(services, pid);
-    for (const host::TeletextEntry& entry : EntriesOf(services, pid)) {
+    for (const stream::TeletextEntry& entry : EntriesOf(services, pid)) {
       const int page = DescriptorPage(entry.page);
       if (!IsSubtitleType(entry.type) || page == 0) continue;
       const bool listed = std::any_of(described.tracks.begin(), described.tracks.end(),

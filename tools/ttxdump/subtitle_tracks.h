@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/psi.h"
+#include "stream/psi.h"
 #include "ttxdump/options.h"
 
 namespace ttxdump {
@@ -36,7 +36,7 @@ struct SubtitlePid {
 // What to follow, by the options: --srt N, page N on the PID whose
 // descriptor names it (else the first); --srt alone, the subtitle pages of
 // every PID that names any, or, when none does, the C6 pages of every PID.
-std::vector<SubtitlePid> ChooseSubtitlePids(const Options& options, std::span<const host::Service> services);
+std::vector<SubtitlePid> ChooseSubtitlePids(const Options& options, std::span<const stream::Service> services);
 
 // A descriptor's ISO 639 code as it may go into a file name: three letters,
 // made small; empty for anything else.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "encoder/ts_muxer.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "ttxgen/random.h"
 
 namespace ttxgen {
@@ -83,7 +83,7 @@ class Damager {
     if (state.pes.empty()) return;
     std::vector<Packet> packets = std::move(state.pes);
     state.pes.clear();
-    const auto pts = host::ReadPesPts(host::PacketPayload(packets.front()));
+    const auto pts = stream::ReadPesPts(stream::PacketPayload(packets.front()));
     if (!pts || static_cast<uint64_t>(*pts) < m_until) {
       Damage(packets, state);
     } else {
@@ -132,7 +132,7 @@ class Damager {
   void Repack(std::vector<Packet>& packets) {
     std::vector<uint8_t> pes;
     for (const Packet& packet : packets) {
-      const auto payload = host::PacketPayload(packet);
+      const auto payload = stream::PacketPayload(packet);
       pes.insert(pes.end(), payload.begin(), payload.end());
     }
     const Packet model = packets.front();

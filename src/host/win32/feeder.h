@@ -15,10 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "host/ts_reader.h"
 #include "host/win32/win_util.h"
+#include "stream/ts_reader.h"
 
 namespace host::win32 {
+
+// The stream reader's names, used throughout the host.
+using stream::ByteSource;
+using stream::InputFormat;
+using stream::kMaxPid;
+using stream::kPayloadSize;
+using stream::ReadError;
+using stream::Service;
+using stream::StreamReader;
+using stream::TimedPayload;
+using stream::TransportStream;
 
 using FilterCallback = void(__cdecl*)(DWORD, int, const unsigned char*);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "host/win32/main_window.h"
 #include "host/win32/plugin.h"
 #include "host/win32/win_util.h"

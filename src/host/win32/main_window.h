@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 #include "host/win32/feeder.h"
 #include "host/win32/plugin.h"
 

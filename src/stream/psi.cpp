@@ -1,4 +1,4 @@
-#include "host/psi.h"
+#include "stream/psi.h"
 
 #include <algorithm>
 #include <map>
@@ -6,10 +6,10 @@
 #include <set>
 #include <utility>
 
-#include "host/pes.h"
-#include "host/sections.h"
+#include "stream/pes.h"
+#include "stream/sections.h"
 
-namespace host {
+namespace stream {
 namespace {
 
 constexpr std::uint16_t kPatPid = 0x0000;
@@ -205,4 +205,4 @@ std::string DvbTextToString(std::span<const std::uint8_t> text) {
 
 std::string BarePidName(std::uint16_t pid) { return "PID " + std::to_string(pid); }
 
-}  // namespace host
+}  // namespace stream

@@ -1,4 +1,4 @@
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-namespace host {
+namespace stream {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -572,11 +572,14 @@ TEST(TsReader, ReadsT42AsABarePidOfDataUnits) {
 
 // Bytes handed over a few at a time, as a pipe may: any piece ends anywhere,
 // in a packet, in junk, in the sync run being judged.
+// pieces: the most each read gives, the last one for every read after.
 class PiecesSource final : public ByteSource {
  public:
-  PiecesSource(const Bytes& bytes, std::size_t piece) : m_bytes(bytes), m_piece(piece) {}
+  PiecesSource(const Bytes& bytes, std::size_t piece) : PiecesSource(bytes, std::vector<std::size_t>{piece}) {}
+  PiecesSource(const Bytes& bytes, std::vector<std::size_t> pieces) : m_bytes(bytes), m_pieces(std::move(pieces)) {}
   std::ptrdiff_t Read(std::uint8_t* data, std::size_t size) override {
-    const std::size_t n = std::min({size, m_piece, m_bytes.size() - m_at});
+    const std::size_t piece = m_pieces[std::min(m_reads++, m_pieces.size() - 1)];
+    const std::size_t n = std::min({size, piece, m_bytes.size() - m_at});
     if (n > 0) std::memcpy(data, m_bytes.data() + m_at, n);
     m_at += n;
     return static_cast<std::ptrdiff_t>(n);
@@ -584,7 +587,8 @@ class PiecesSource final : public ByteSource {
 
  private:
   const Bytes& m_bytes;
-  std::size_t m_piece;
+  std::vector<std::size_t> m_pieces;
+  std::size_t m_reads = 0;
   std::size_t m_at = 0;
 };
 
@@ -645,6 +649,62 @@ TEST(TsReader, StreamingGivesWhatTheWholeFileGives) {
       EXPECT_EQ(reader.truncated_bytes(), whole.truncated_bytes());
       EXPECT_FALSE(reader.read_failed());
     }
+  }
+}
+
+// Two bare teletext PIDs: the first sends more PES packets in its first
+// 21 KB than the probe waits for without a PAT, the second starts at 70,000
+// bytes, past the probe's first step; then both go on.
+Bytes TwoBarePids() {
+  constexpr std::uint16_t kFirst = 0x0101, kSecond = 0x0102;
+  Bytes file;
+  std::uint8_t continuity[2] = {};
+  const auto add = [&](const Bytes& packet) { file.insert(file.end(), packet.begin(), packet.end()); };
+  for (int i = 0; i < 110; ++i) add(Packet(kFirst, true, continuity[0]++, TeletextPes(90000 + i * 900)));
+  while (file.size() < 70000) add(Packet(0x1FFF, false, 0, {}));
+  for (int i = 0; i < 60; ++i) {
+    add(Packet(kSecond, true, continuity[1]++, TeletextPes(5000000 + i * 1800)));
+    add(Packet(kFirst, i % 2 == 0, continuity[0]++, i % 2 == 0 ? TeletextPes(190000 + i * 900) : Bytes{}));
+  }
+  return file;
+}
+
+// What the reader decides (the services, the first PTS, every payload and its
+// time) does not depend on how many bytes each read returns: a file, a pipe
+// in two pieces or a byte at a time, and the same bytes in memory. Here the
+// probe stops at its first step, before the second PID begins.
+TEST(TsReader, DecidesAlikeWhateverEachReadReturns) {
+  const Bytes file = TwoBarePids();
+  const TransportStream whole = TransportStream::Read(file);
+  ASSERT_EQ(whole.error(), ReadError::kNone);
+  ASSERT_EQ(whole.services().size(), 1u);
+  const std::uint16_t pid = whole.services().front().teletext_pid;
+  EXPECT_EQ(pid, 0x0101);
+  const auto expected = whole.Payloads(pid);
+  ASSERT_EQ(expected.size(), 170u);
+  EXPECT_EQ(expected.front().time_90k, 90000);
+
+  std::vector<std::vector<std::size_t>> pieces = {
+      {std::size_t{1} << 20},       // as a file is read
+      {40000, std::size_t{1} << 20},  // a pipe in two pieces
+      {21000, std::size_t{1} << 20},
+      {65535, 2},
+      {65537, 100000},
+  };
+  for (std::size_t piece = 1; piece <= 1000; ++piece) pieces.push_back({piece});
+  for (const std::size_t piece : {4093, 32768, 65535, 65536, 65537, 70001}) pieces.push_back({piece});
+  for (const auto& sizes : pieces) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    PiecesSource source(file, sizes);
+    StreamReader reader(source);
+    ASSERT_EQ(reader.Open(), ReadError::kNone);
+    ASSERT_EQ(reader.services().size(), 1u);
+    ASSERT_EQ(reader.services().front().teletext_pid, pid);
+    reader.Select(pid);
+    ExpectPayloads(reader, expected);
+    EXPECT_EQ(reader.skipped_bytes(), whole.skipped_bytes());
+    EXPECT_EQ(reader.truncated_bytes(), whole.truncated_bytes());
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -754,4 +814,4 @@ TEST(TsReader, SelectsSeveralPidsEachOnItsOwnClock) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace stream

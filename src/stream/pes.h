@@ -7,9 +7,9 @@
 #include <optional>
 #include <span>
 
-#include "host/packet_sync.h"
+#include "stream/packet_sync.h"
 
-namespace host {
+namespace stream {
 
 // Where the PES packet in this payload starts its data, or nullopt when the
 // payload does not start a PES packet with an optional header.
@@ -61,4 +61,4 @@ class PayloadClock {
   std::int64_t m_count = 0;
 };
 
-}  // namespace host
+}  // namespace stream

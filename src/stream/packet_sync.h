@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-namespace host {
+namespace stream {
 
 inline constexpr std::size_t kPacketSize = 188;
 inline constexpr std::size_t kPayloadSize = 184;  // packet less its 4-byte header
@@ -122,4 +122,4 @@ std::size_t PacketSync::Find(Bytes window, bool at_end, F&& on_packet) {
   return at;
 }
 
-}  // namespace host
+}  // namespace stream

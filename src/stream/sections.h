@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "host/packet_sync.h"
+#include "stream/packet_sync.h"
 
-namespace host {
+namespace stream {
 
 // CRC-32 as used by PSI sections; a whole section including its CRC gives 0.
 std::uint32_t SectionCrc32(std::span<const std::uint8_t> data);
@@ -97,4 +97,4 @@ class SectionCollector {
   bool m_have_continuity = false;
 };
 
-}  // namespace host
+}  // namespace stream

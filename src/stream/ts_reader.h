@@ -1,28 +1,27 @@
 #pragma once
 // Reads a captured MPEG transport stream (or a T42 file) for the stand-in
-// host and ttxdump: which services carry teletext, and the packets of one PID
-// as a filter would deliver them. StreamReader reads any size in fixed-size
-// chunks, taking what it needs up front (the format, the services, the first
-// PTS) from the stream's start; TransportStream is the same over bytes held
-// in memory. Standard C++ only; every read is bounds-checked, whatever the
-// input.
+// host, ttxdump and ttxgen: which services carry teletext, and the packets of
+// one PID as a filter would deliver them. StreamReader reads any size in
+// fixed-size chunks, taking what it needs up front (the format, the services,
+// the first PTS) from the stream's start, from a source or in place from
+// memory; TransportStream is a whole stream held in memory, read by it.
+// Standard C++ only; every read is bounds-checked, whatever the input.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/packet_sync.h"
-#include "host/pes.h"
-#include "host/psi.h"
-#include "host/sections.h"
-#include "host/t42.h"
+#include "stream/packet_sync.h"
+#include "stream/pes.h"
+#include "stream/psi.h"
+#include "stream/sections.h"
+#include "stream/t42.h"
 
-namespace host {
+namespace stream {
 
 enum class ReadError { kNone, kEmptyFile, kNotTransportStream, kNoTeletext, kReadFailed };
 
@@ -61,14 +60,24 @@ class StreamReader {
   // The start of the stream read before anything is decided: the tables come
   // round in well under a second of broadcast, which this holds many times.
   static constexpr std::size_t kProbeLimit = 4 << 20;
+  // The probe is judged at this size and at each double of it up to the
+  // limit, however many bytes each read brings, so that what is decided does
+  // not depend on how the source hands the bytes over.
+  static constexpr std::size_t kFirstProbeStep = 64 << 10;
   // A stream without a PAT among this many teletext PES packets (some
   // seconds) is taken as a bare PID; one whose PAT came waits this long for
   // a missing SDT.
   static constexpr std::size_t kProbePesStarts = 100;
   // Small enough to stay in the cache between the read and the decoding.
   static constexpr std::size_t kChunkSize = 256 << 10;
+  // PIDs that Select takes at once; the rest are left out.
+  static constexpr std::size_t kMaxSelected = 0xFF;
 
   StreamReader(ByteSource& source, ReaderOptions options = {});
+  // Bytes held in memory, read in place as a source would be read (the same
+  // probe, the same decisions): the payloads' bytes of a transport stream
+  // point into memory and hold as long as it does.
+  explicit StreamReader(Bytes memory, ReaderOptions options = {});
   StreamReader(const StreamReader&) = delete;
   StreamReader& operator=(const StreamReader&) = delete;
 
@@ -94,9 +103,8 @@ class StreamReader {
   std::uint64_t truncated_bytes() const;
 
  private:
-  friend class TransportStream;
-  explicit StreamReader(std::vector<std::uint8_t> whole);
-
+  // The bytes read and not yet dropped: in m_buffer, or in place in m_memory.
+  const std::uint8_t* Data() const { return m_source ? m_buffer.data() : m_memory.data() + m_memory_done; }
   bool ReadMore(std::size_t limit);
   void SyncProbe();
   bool ProbeDone();
@@ -106,19 +114,21 @@ class StreamReader {
   std::span<const TimedPayload> NextT42();
   void Compact();
 
-  ByteSource* m_source = nullptr;
+  ByteSource* m_source = nullptr;      // or, when null, reading m_memory
+  Bytes m_memory;
+  std::size_t m_memory_done = 0;       // of m_memory, bytes dropped from the front
   ReaderOptions m_options;
   std::vector<std::uint8_t> m_buffer;  // the probe, then the chunk being read
-  std::size_t m_size = 0;              // of m_buffer, the bytes read into it
-  std::size_t m_done = 0;              // of m_buffer, bytes the sync (or T42) has done
+  std::size_t m_size = 0;              // of Data(), the bytes read into it
+  std::size_t m_done = 0;              // of Data(), bytes the sync (or T42) has done
   bool m_at_end = false;
   bool m_read_failed = false;
   bool m_probing = true;
   std::uint64_t m_bytes_read = 0;
   std::uint64_t m_packet_count = 0;
   PacketSync m_sync;
-  std::vector<std::size_t> m_probe_packets;  // offsets in m_buffer
-  std::size_t m_scanned_size = 0;            // of the probe, when its tables were last read
+  std::vector<std::size_t> m_probe_packets;  // offsets in Data()
+  std::size_t m_probe_step = kFirstProbeStep;  // the size at which the probe is judged next
   ServiceTables m_tables;
   TeletextPids m_teletext;
 
@@ -135,7 +145,8 @@ class StreamReader {
   std::vector<std::uint8_t> m_t42_payloads;
 };
 
-// The whole stream in memory, for tests and tools that hold it anyway.
+// The whole stream in memory, for tests and tools that hold it anyway: read
+// by a StreamReader in place, so that it decides as a file of the same bytes.
 class TransportStream {
  public:
   // bytes: the whole file; the options as for StreamReader.
@@ -149,13 +160,13 @@ class TransportStream {
   TransportStream& operator=(const TransportStream&) = delete;
 
   ReadError error() const { return m_error; }
-  const std::vector<Service>& services() const { return m_reader->services(); }
-  std::size_t file_size() const { return m_file_size; }
-  std::size_t packet_count() const;
-  std::size_t skipped_bytes() const { return static_cast<std::size_t>(m_reader->skipped_bytes()); }
-  std::size_t truncated_bytes() const { return static_cast<std::size_t>(m_reader->truncated_bytes()); }
-  bool from_tables() const { return m_reader->from_tables(); }
-  InputFormat format() const { return m_reader->format(); }
+  const std::vector<Service>& services() const { return m_services; }
+  std::size_t file_size() const { return m_bytes.size(); }
+  std::size_t packet_count() const { return m_packet_count; }
+  std::size_t skipped_bytes() const { return m_skipped_bytes; }
+  std::size_t truncated_bytes() const { return m_truncated_bytes; }
+  bool from_tables() const { return m_from_tables; }
+  InputFormat format() const { return m_format; }
   // For T42 input the packet count is of the payloads made from it, and
   // truncated_bytes() is a partial last T42 packet.
 
@@ -164,15 +175,23 @@ class TransportStream {
   std::vector<TimedPayload> Payloads(std::uint16_t pid) const&;
   std::vector<TimedPayload> Payloads(std::uint16_t pid) const&& = delete;
 
-  // PIDs whose PES packets carry teletext, ascending.
-  std::vector<std::uint16_t> FindTeletextPids() const;
-
  private:
   TransportStream() = default;
 
-  std::unique_ptr<StreamReader> m_reader;  // opened on all of the bytes
+  std::vector<std::uint8_t> m_bytes;
+  ReaderOptions m_options;
   ReadError m_error = ReadError::kNone;
-  std::size_t m_file_size = 0;
+  std::vector<Service> m_services;
+  bool m_from_tables = false;
+  InputFormat m_format = InputFormat::kTransportStream;
+  std::size_t m_packet_count = 0;
+  std::size_t m_skipped_bytes = 0;
+  std::size_t m_truncated_bytes = 0;
+  // The services' PIDs, read once with the counts, and their payloads in
+  // stream order; those made from T42 have their bytes in m_made.
+  std::vector<std::uint16_t> m_read_pids;
+  std::vector<TimedPayload> m_payloads;
+  std::vector<std::uint8_t> m_made;
 };
 
-}  // namespace host
+}  // namespace stream

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/packet_sync.h"
+#include "stream/packet_sync.h"
 
-namespace host {
+namespace stream {
 
 // One entry of a teletext descriptor.
 struct TeletextEntry {
@@ -56,4 +56,4 @@ std::string DvbTextToString(std::span<const std::uint8_t> text);
 
 std::string BarePidName(std::uint16_t pid);
 
-}  // namespace host
+}  // namespace stream

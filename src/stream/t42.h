@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace host {
+namespace stream {
 
 inline constexpr std::size_t kT42PacketSize = 42;
 inline constexpr std::uint16_t kT42Pid = 0x0042;
@@ -25,4 +25,4 @@ std::vector<std::uint8_t> T42ToPayloads(std::span<const std::uint8_t> t42);
 // The same into out, which holds a payload per four packets, rounded up.
 void T42ToPayloads(std::span<const std::uint8_t> t42, std::span<std::uint8_t> out);
 
-}  // namespace host
+}  // namespace stream

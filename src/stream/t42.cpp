@@ -1,13 +1,13 @@
-#include "host/t42.h"
+#include "stream/t42.h"
 
 #include <algorithm>
 #include <array>
 
-#include "host/packet_sync.h"
+#include "stream/packet_sync.h"
 #include "teletext/hamming.h"
 #include "teletext/packet_decoder.h"
 
-namespace host {
+namespace stream {
 namespace {
 
 // Data units made from T42 packets: EBU teletext, field parity 1 with the
@@ -73,4 +73,4 @@ std::vector<std::uint8_t> T42ToPayloads(std::span<const std::uint8_t> t42) {
   return out;
 }
 
-}  // namespace host
+}  // namespace stream

@@ -1,13 +1,16 @@
-#include "host/ts_reader.h"
+#include "stream/ts_reader.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
-namespace host {
+namespace stream {
 namespace {
 
-constexpr std::size_t kFirstProbeRead = 64 << 10;
+// A chunk, what may be left of the one before it, and a whole T42 payload.
+constexpr std::size_t kChunkCapacity =
+    StreamReader::kChunkSize + PacketSync::kLookahead + kT42PacketSize * kT42PacketsPerPayload;
 
 }  // namespace
 
@@ -25,24 +28,30 @@ std::string_view Describe(ReadError error) {
 StreamReader::StreamReader(ByteSource& source, ReaderOptions options)
     : m_source(&source), m_options(options) {}
 
-StreamReader::StreamReader(std::vector<std::uint8_t> whole)
-    : m_buffer(std::move(whole)), m_size(m_buffer.size()), m_at_end(true), m_bytes_read(m_size) {}
+StreamReader::StreamReader(Bytes memory, ReaderOptions options) : m_memory(memory), m_options(options) {}
 
 std::uint64_t StreamReader::truncated_bytes() const {
   if (m_format == InputFormat::kT42) return m_at_end ? m_bytes_read % kT42PacketSize : 0;
   return m_sync.truncated_bytes();
 }
 
-// One read from the source into the buffer, which may grow up to limit.
+// One read from the source into the buffer, which may grow up to limit and
+// while probing up to the probe's next step; in place, the bytes read are
+// those the window takes in.
 bool StreamReader::ReadMore(std::size_t limit) {
-  if (m_at_end || m_source == nullptr) {
-    m_at_end = true;
-    return false;
+  if (m_at_end) return false;
+  if (m_probing) {
+    if (m_size >= m_probe_step) m_probe_step = std::min(2 * m_probe_step, kProbeLimit);
+    limit = std::min(limit, m_probe_step);
   }
-  const std::size_t want = std::min(limit, m_probing ? std::max(kFirstProbeRead, 2 * m_size) : limit);
-  if (want <= m_size) return false;
-  if (m_buffer.size() < want) m_buffer.resize(want);
-  const std::ptrdiff_t got = m_source->Read(m_buffer.data() + m_size, want - m_size);
+  if (limit <= m_size) return false;
+  std::ptrdiff_t got = 0;
+  if (m_source != nullptr) {
+    if (m_buffer.size() < limit) m_buffer.resize(limit);
+    got = m_source->Read(m_buffer.data() + m_size, limit - m_size);
+  } else {
+    got = static_cast<std::ptrdiff_t>(std::min(limit - m_size, m_memory.size() - m_memory_done - m_size));
+  }
   if (got <= 0) {
     m_read_failed = got < 0;
     m_at_end = true;
@@ -54,14 +63,14 @@ bool StreamReader::ReadMore(std::size_t limit) {
 }
 
 void StreamReader::SyncProbe() {
-  const Bytes window(m_buffer.data() + m_done, m_size - m_done);
+  const Bytes window(Data() + m_done, m_size - m_done);
   const std::size_t base = m_done;
   m_done += m_sync.Find(window, m_at_end, [&](std::size_t at) { m_probe_packets.push_back(base + at); });
 }
 
 std::optional<std::int64_t> StreamReader::FirstPts(std::uint16_t pid) const {
   for (const std::size_t offset : m_probe_packets) {
-    const auto packet = Bytes(m_buffer.data() + offset, kPacketSize).first<kPacketSize>();
+    const auto packet = Bytes(Data() + offset, kPacketSize).first<kPacketSize>();
     if (Read13(packet, 1) != pid) continue;
     if (const auto pts = PacketPts(ViewPacket(packet))) return pts;
   }
@@ -71,12 +80,11 @@ std::optional<std::int64_t> StreamReader::FirstPts(std::uint16_t pid) const {
 bool StreamReader::ProbeDone() {
   if (m_at_end || m_size >= kProbeLimit) return true;
   if (m_probe_packets.empty()) return false;  // junk so far, or T42
-  // The tables are read again each time the probe has doubled, so a source
-  // that gives a few bytes a read costs no more than one that fills it.
-  if (m_size < std::max(kFirstProbeRead, 2 * m_scanned_size)) return false;
-  m_scanned_size = m_size;
+  // The tables are read again at each step of the probe, so a source that
+  // gives a few bytes a read costs no more than one that fills it.
+  if (m_size < m_probe_step) return false;
   if (m_options.forced_pid && !FirstPts(*m_options.forced_pid)) return false;
-  const Bytes probe(m_buffer.data(), m_size);
+  const Bytes probe(Data(), m_size);
   m_tables = ScanServiceTables(probe, m_probe_packets);
   if (m_tables.complete || (m_options.forced_pid && m_tables.programs_complete)) return true;
   m_teletext = FindTeletextPids(probe, m_probe_packets);
@@ -101,7 +109,7 @@ ReadError StreamReader::Decide() {
   if (m_size == 0) return ReadError::kEmptyFile;
   const bool t42 = m_options.format == InputFormat::kT42 ||
                    (m_probe_packets.empty() && !m_options.format &&
-                    LooksLikeT42(Bytes(m_buffer.data(), m_at_end ? m_size : m_size / kT42PacketSize * kT42PacketSize)));
+                    LooksLikeT42(Bytes(Data(), m_at_end ? m_size : m_size / kT42PacketSize * kT42PacketSize)));
   if (t42) {
     // The T42 packets become the payloads of a bare PID, so everything after
     // this reads them as it reads a capture.
@@ -112,7 +120,7 @@ ReadError StreamReader::Decide() {
     return m_size < kT42PacketSize ? ReadError::kNoTeletext : ReadError::kNone;
   }
   if (m_probe_packets.empty()) return ReadError::kNotTransportStream;
-  const Bytes probe(m_buffer.data(), m_size);
+  const Bytes probe(Data(), m_size);
   m_tables = ScanServiceTables(probe, m_probe_packets);
   if (m_options.forced_pid) {
     const std::uint16_t pid = *m_options.forced_pid;
@@ -142,7 +150,7 @@ void StreamReader::Select(std::span<const std::uint16_t> pids, bool timed) {
   m_clocks.clear();
   m_clock_of_pid.assign(std::size_t{kMaxPid} + 1, 0);
   for (const std::uint16_t pid : pids) {
-    if (pid > kMaxPid || m_clock_of_pid[pid] != 0 || m_pids.size() >= 0xFF) continue;
+    if (pid > kMaxPid || m_clock_of_pid[pid] != 0 || m_pids.size() >= kMaxSelected) continue;
     m_pids.push_back(pid);
     m_clock_of_pid[pid] = static_cast<std::uint8_t>(m_pids.size());
   }
@@ -159,7 +167,7 @@ void StreamReader::Select(std::span<const std::uint16_t> pids, bool timed) {
     const std::size_t known = m_probe_packets.size();
     SyncProbe();
     for (std::size_t i = known; i < m_probe_packets.size() && missing > 0; ++i) {
-      const auto packet = Bytes(m_buffer.data() + m_probe_packets[i], kPacketSize).first<kPacketSize>();
+      const auto packet = Bytes(Data() + m_probe_packets[i], kPacketSize).first<kPacketSize>();
       const std::uint8_t index = m_clock_of_pid[Read13(packet, 1)];
       if (index == 0 || first[index - 1u]) continue;
       first[index - 1u] = PacketPts(ViewPacket(packet));
@@ -172,22 +180,22 @@ void StreamReader::Select(std::span<const std::uint16_t> pids, bool timed) {
 
 void StreamReader::TakePacket(std::size_t offset) {
   ++m_packet_count;
-  const std::uint8_t* at = m_buffer.data() + offset;
-  const std::uint16_t pid = static_cast<std::uint16_t>(((at[1] & 0x1F) << 8) | at[2]);
+  const std::span<const std::uint8_t, kPacketSize> packet(Data() + offset, kPacketSize);
+  const std::uint16_t pid = Read13(packet, 1);
   const std::uint8_t index = m_clock_of_pid[pid];
   if (index == 0) return;
-  const std::span<const std::uint8_t, kPacketSize> packet(at, kPacketSize);
   const std::int64_t time = m_timed ? m_clocks[index - 1u].Next(packet) : 0;
   m_batch.push_back({packet.subspan<4, kPayloadSize>(), time, pid});
 }
 
 // Moves the bytes not yet done to the front, dropping the probe's buffer for
-// one of a chunk once the probe is delivered.
+// one of a chunk once the probe is delivered; in place, moves the window on.
 void StreamReader::Compact() {
   const std::size_t left = m_size - m_done;
-  const std::size_t capacity = kChunkSize + PacketSync::kLookahead + kT42PacketSize * kT42PacketsPerPayload;
-  if (m_buffer.size() != capacity) {
-    std::vector<std::uint8_t> chunk(std::max(capacity, left));
+  if (m_source == nullptr) {
+    m_memory_done += m_done;
+  } else if (m_buffer.size() != kChunkCapacity) {
+    std::vector<std::uint8_t> chunk(std::max(kChunkCapacity, left));
     if (left > 0) std::memcpy(chunk.data(), m_buffer.data() + m_done, left);
     m_buffer = std::move(chunk);
   } else if (m_done > 0 && left > 0) {
@@ -210,8 +218,8 @@ std::span<const TimedPayload> StreamReader::Next() {
   for (;;) {
     Compact();
     if (m_at_end && m_size == 0) return {};
-    ReadMore(m_buffer.size());
-    const Bytes window(m_buffer.data(), m_size);
+    ReadMore(std::max(kChunkCapacity, m_size));
+    const Bytes window(Data(), m_size);
     m_done = m_sync.Find(window, m_at_end, [&](std::size_t at) { TakePacket(at); });
     if (!m_batch.empty()) return m_batch;
     if (m_at_end) return {};
@@ -227,7 +235,7 @@ std::span<const TimedPayload> StreamReader::NextT42() {
   for (;;) {
     Compact();
     if (m_at_end && m_size == 0) return {};
-    ReadMore(m_buffer.size());
+    ReadMore(std::max(kChunkCapacity, m_size));
     const std::size_t take = m_at_end ? m_size : m_size / kGroup * kGroup;
     if (take == 0) {
       if (m_at_end) return {};
@@ -236,7 +244,7 @@ std::span<const TimedPayload> StreamReader::NextT42() {
     const std::size_t packets = take / kT42PacketSize;
     const std::size_t payloads = (packets + kT42PacketsPerPayload - 1) / kT42PacketsPerPayload;
     m_t42_payloads.resize(payloads * kPayloadSize);
-    T42ToPayloads(Bytes(m_buffer.data(), take), m_t42_payloads);
+    T42ToPayloads(Bytes(Data(), take), m_t42_payloads);
     for (std::size_t i = 0; i < payloads; ++i) {
       const std::span<const std::uint8_t> bytes(m_t42_payloads.data() + i * kPayloadSize, kPayloadSize);
       const auto count = static_cast<std::int64_t>(m_packet_count++);
@@ -251,48 +259,52 @@ TransportStream TransportStream::Read(std::vector<std::uint8_t> bytes,
                                       std::optional<std::uint16_t> forced_pid,
                                       std::optional<InputFormat> format) {
   TransportStream ts;
-  ts.m_file_size = bytes.size();
-  ts.m_reader.reset(new StreamReader(std::move(bytes)));
-  StreamReader& reader = *ts.m_reader;
-  reader.m_options = {forced_pid, format};
+  ts.m_bytes = std::move(bytes);
+  ts.m_options = {forced_pid, format};
+  StreamReader reader(Bytes(ts.m_bytes), ts.m_options);
   ts.m_error = reader.Open();
-  if (reader.m_format == InputFormat::kT42) {
-    reader.m_t42_payloads = T42ToPayloads(Bytes(reader.m_buffer.data(), reader.m_size));
+  ts.m_services = reader.services();
+  ts.m_from_tables = reader.from_tables();
+  ts.m_format = reader.format();
+  // Read to the end for the counts, taking the services' payloads on the way.
+  for (const Service& service : ts.m_services) {
+    auto& pids = ts.m_read_pids;
+    if (pids.size() < StreamReader::kMaxSelected && std::find(pids.begin(), pids.end(), service.teletext_pid) == pids.end()) {
+      pids.push_back(service.teletext_pid);
+    }
   }
+  reader.Select(ts.m_read_pids);
+  for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
+    ts.m_payloads.insert(ts.m_payloads.end(), batch.begin(), batch.end());
+  }
+  if (ts.m_format == InputFormat::kT42) {
+    // Made by the reader, they are its only until its next batch.
+    ts.m_made.resize(ts.m_payloads.size() * kPayloadSize);
+    for (std::size_t i = 0; i < ts.m_payloads.size(); ++i) {
+      const auto made = std::span<std::uint8_t>(ts.m_made).subspan(i * kPayloadSize).first<kPayloadSize>();
+      std::copy(ts.m_payloads[i].bytes.begin(), ts.m_payloads[i].bytes.end(), made.begin());
+      ts.m_payloads[i].bytes = made;
+    }
+  }
+  ts.m_packet_count = static_cast<std::size_t>(reader.packet_count());
+  ts.m_skipped_bytes = static_cast<std::size_t>(reader.skipped_bytes());
+  ts.m_truncated_bytes = static_cast<std::size_t>(reader.truncated_bytes());
   return ts;
 }
 
-std::size_t TransportStream::packet_count() const {
-  if (m_reader->format() == InputFormat::kT42) return m_reader->m_t42_payloads.size() / kPayloadSize;
-  return m_reader->m_probe_packets.size();
-}
-
 std::vector<TimedPayload> TransportStream::Payloads(std::uint16_t pid) const& {
-  const StreamReader& reader = *m_reader;
   std::vector<TimedPayload> out;
-  if (reader.format() == InputFormat::kT42) {
-    if (reader.services().empty() || pid != reader.services().front().teletext_pid) return out;
-    const auto& payloads = reader.m_t42_payloads;
-    for (std::size_t at = 0; at + kPayloadSize <= payloads.size(); at += kPayloadSize) {
-      const std::span<const std::uint8_t> bytes(payloads.data() + at, kPayloadSize);
-      out.push_back({bytes.first<kPayloadSize>(),
-                     static_cast<std::int64_t>(out.size()) * PayloadClock::kNominalPacketTicks, pid});
-    }
+  if (std::find(m_read_pids.begin(), m_read_pids.end(), pid) != m_read_pids.end()) {
+    std::copy_if(m_payloads.begin(), m_payloads.end(), std::back_inserter(out),
+                 [pid](const TimedPayload& payload) { return payload.pid == pid; });
     return out;
   }
-  PayloadClock clock(reader.FirstPts(pid));
-  for (const std::size_t offset : reader.m_probe_packets) {
-    const auto packet = Bytes(reader.m_buffer.data() + offset, kPacketSize).first<kPacketSize>();
-    if (Read13(packet, 1) != pid) continue;
-    const std::int64_t time = clock.Next(packet);
-    out.push_back({packet.subspan<4, kPayloadSize>(), time, pid});
-  }
+  if (m_format == InputFormat::kT42) return out;  // its one PID is read above
+  StreamReader reader(Bytes(m_bytes), m_options);
+  if (reader.Open() != m_error) return out;
+  reader.Select(pid);
+  for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) out.insert(out.end(), batch.begin(), batch.end());
   return out;
 }
 
-std::vector<std::uint16_t> TransportStream::FindTeletextPids() const {
-  return host::FindTeletextPids(Bytes(m_reader->m_buffer.data(), m_reader->m_size),
-                                m_reader->m_probe_packets).pids;
-}
-
-}  // namespace host
+}  // namespace stream

@@ -1,8 +1,8 @@
-#include "host/sections.h"
+#include "stream/sections.h"
 
 #include <array>
 
-namespace host {
+namespace stream {
 namespace {
 
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
@@ -34,4 +34,4 @@ std::optional<Bytes> SectionBody(Bytes section, std::uint8_t table_id) {
   return section.subspan(8, section.size() - 12);
 }
 
-}  // namespace host
+}  // namespace stream

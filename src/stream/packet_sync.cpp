@@ -1,8 +1,8 @@
-#include "host/packet_sync.h"
+#include "stream/packet_sync.h"
 
 #include <algorithm>
 
-namespace host {
+namespace stream {
 
 std::span<const std::uint8_t> PacketPayload(std::span<const std::uint8_t, kPacketSize> packet) {
   const int adaptation = (packet[3] >> 4) & 0x03;
@@ -62,4 +62,4 @@ std::size_t PacketSync::LocksAt(Bytes window, std::size_t at, bool at_end) {
   return kNoLock;
 }
 
-}  // namespace host
+}  // namespace stream

@@ -1,8 +1,8 @@
-#include "host/pes.h"
+#include "stream/pes.h"
 
 #include <algorithm>
 
-namespace host {
+namespace stream {
 namespace {
 
 constexpr std::int64_t kPtsModulus = std::int64_t{1} << 33;
@@ -102,4 +102,4 @@ std::int64_t PayloadClock::Next(std::span<const std::uint8_t, kPacketSize> packe
   return m_time;
 }
 
-}  // namespace host
+}  // namespace stream
