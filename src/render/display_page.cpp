@@ -283,6 +283,7 @@ class Builder {
   // What a cell covered by its neighbour holds: the neighbour's colours and
   // flags, no glyph of its own.
   void CoverWith(int row, int column, int owner_row, int owner_column, Cover cover) {
+    m_plain_rows[static_cast<size_t>(row)] = false;
     DisplayCell& cell = Cell(row, column);
     cell = Cell(owner_row, owner_column);
     SetCharacter(cell, U' ');
@@ -318,17 +319,17 @@ class Builder {
   }
 
   // What WalkRow makes of a row without spacing attributes.
+  // Its colours are set by Finish.
   void PlainRow(int row, uint8_t foreground, uint8_t background) {
+    const auto r = static_cast<size_t>(row);
+    m_foreground[r].fill(foreground);
+    m_background[r].fill(background);
     for (int column = 0; column < kColumns; ++column) {
-      DisplayCell& cell = Cell(row, column);
-      SetCharacter(cell, G0Code(Code(row, column)));
-      Foreground(row, column) = foreground;
-      Background(row, column) = background;
-      cell.size = CellSize::Normal;
-      cell.flash = false;
-      cell.conceal = false;
-      cell.boxed = false;
+      DisplayCell cell;
+      cell.character = G0Code(Code(row, column));
+      Cell(row, column) = cell;
     }
+    m_plain_rows[r] = true;
   }
 
   // The level 1 attributes of one row (ETS 300 706 §12.2). True when the row
@@ -681,6 +682,7 @@ class Builder {
   }
 
   void ModifyCell(int row, int column) {
+    m_plain_rows[static_cast<size_t>(row)] = false;
     DisplayCell& cell = Cell(row, column);
     const Modifiers& m = m_modifiers;
     if (m_pending.set) {
@@ -768,6 +770,16 @@ class Builder {
       const ui::Rgb row_colour = RowColour(row);
       colours[kTransparentEntry] = row_colour;
       colours[kRowColourEntry] = row_colour;
+      if (m_plain_rows[static_cast<size_t>(row)]) {
+        // One colour pair for the row; nothing in it flashes.
+        const ui::Rgb foreground = colours[Foreground(row, 0)];
+        const ui::Rgb background = colours[Background(row, 0)];
+        for (DisplayCell& cell : m_page.rows[static_cast<size_t>(row)]) {
+          cell.foreground = foreground;
+          cell.background = background;
+        }
+        continue;
+      }
       for (int column = 0; column < kColumns; ++column) {
         DisplayCell& cell = Cell(row, column);
         cell.foreground = colours[Foreground(row, column)];
@@ -799,6 +811,9 @@ class Builder {
   // Rows where a cell was given another size than normal, covers a cell or
   // is covered.
   std::array<bool, kRows> m_sized_rows{};
+  // Rows as PlainRow made them: one foreground and background entry, no
+  // flash, untouched by triplets and neighbours since.
+  std::array<bool, kRows> m_plain_rows{};
 };
 
 }  // namespace
