@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "forms/filter_control.h"
-#include "forms/languages.h"
+#include "shared/filter_control.h"
+#include "shared/languages.h"
 #include "render/page_renderer.h"
 #include "subtitles/settings_form.h"
 #include "subtitles/subtitle_form.h"
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   acquisition.SetPacketObserver(nullptr);
 
-  const std::string_view language = forms::kLanguages[data[2] % forms::kLanguages.size()].code;
+  const std::string_view language = shared::kLanguages[data[2] % shared::kLanguages.size()].code;
   const bool full_screen = (data[2] & 0x80) != 0;
   // Below 40 x 24 pixels the cells are empty; the font fit still runs.
   const int width = 8 + 24 * (data[3] & 0x0F);
@@ -115,15 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto image = form->CreateImage(events);
   render::PageRenderer renderer(acquisition, tables, teletext_font);
   // No host window: the subtitles go to the primary display.
-  struct NoFilter final : forms::FilterControl {
+  struct NoFilter final : shared::FilterControl {
     void StartTeletextFilter() override {}
     void StopTeletextFilter() override {}
     bool FilterActive() const override { return false; }
     void ClearFilterActive() override {}
     uint16_t ChannelTeletextPid() const override { return 0; }
-    std::span<const uint8_t, forms::kChannelNameSize> ChannelNameBytes() const override { return name; }
+    std::span<const uint8_t, shared::kChannelNameSize> ChannelNameBytes() const override { return name; }
     uintptr_t HostWindow() const override { return 0; }
-    std::array<uint8_t, forms::kChannelNameSize> name{};
+    std::array<uint8_t, shared::kChannelNameSize> name{};
   } filter;
   subtitles::TForm5 subtitle_window(backend, acquisition, filter, tables, subtitle_font);
   subtitle_window.PrepareSubtitleImage(28);  // the settings' default size

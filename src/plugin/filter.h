@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/filter_control.h"
+#include "shared/filter_control.h"
 
 namespace teletext {
 class Acquisition;
@@ -23,7 +23,7 @@ inline constexpr uint32_t kFilterStopWParam = 0x01020021;
 
 inline constexpr size_t kChannelRecordSize = 1128;
 inline constexpr size_t kChannelExtraSize = 39;
-using forms::kChannelNameSize;
+using shared::kChannelNameSize;
 inline constexpr size_t kTeletextPidOffset = 114;
 
 // The host's channel record; only the name and the teletext PID are read.
@@ -63,14 +63,14 @@ class HostLink {
   ~HostLink() = default;
 };
 
-class TeletextFilter final : public forms::FilterControl {
+class TeletextFilter final : public shared::FilterControl {
  public:
   // callback_address is what goes into the request's Callback field: the
   // address of TeletextFilterCallback in the DLL.
   TeletextFilter(HostLink& host, FilterRequest& request, teletext::Acquisition& acquisition,
                  uint32_t callback_address);
 
-  void SetSubtitlePageSettings(forms::SubtitlePageSettings* settings) { m_settings = settings; }
+  void SetSubtitlePageSettings(shared::SubtitlePageSettings* settings) { m_settings = settings; }
 
   // On_Start.
   void SetHost(uintptr_t host_window, uint32_t plugin_id);
@@ -100,7 +100,7 @@ class TeletextFilter final : public forms::FilterControl {
   FilterRequest& m_request;
   teletext::Acquisition& m_acquisition;
   uint32_t m_callback_address;
-  forms::SubtitlePageSettings* m_settings = nullptr;
+  shared::SubtitlePageSettings* m_settings = nullptr;
   uintptr_t m_host_window = 0;
   uint32_t m_plugin_id = 0;
   ChannelRecord m_channel;

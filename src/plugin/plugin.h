@@ -5,25 +5,18 @@
 // headless backend.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "plugin/filter.h"
 #include "render/page_renderer.h"
-#include "subtitles/viewer_link.h"
+#include "subtitles/about_form.h"
+#include "subtitles/settings_form.h"
+#include "subtitles/subtitle_form.h"
 #include "teletext/acquisition.h"
 #include "ui/backend.h"
 #include "ui/platform.h"
+#include "viewer/mouse_control_form.h"
 #include "viewer/viewer_form.h"
-
-namespace subtitles {
-class TForm1;
-class TForm01;
-class TForm5;
-}  // namespace subtitles
-namespace viewer {
-class TForm6;
-}  // namespace viewer
 
 namespace plugin {
 
@@ -46,13 +39,11 @@ struct PluginConfig {
   ui::Platform& platform;
 };
 
-// Besides the entry points, the plug-in joins the windows: it is what the
-// viewer reaches of the settings and the subtitles, and what the settings
-// window reaches of the viewer.
-class Plugin final : public viewer::ViewerServices, public subtitles::ViewerLink {
+class Plugin final {
  public:
-  // Creates the five windows, hidden, in their fixed order. A window that
-  // fails to be created throws; the ones before it are destroyed again.
+  // Creates the five windows, hidden, in their fixed order, each given the
+  // others it reaches. A window that fails to be created throws; the ones
+  // before it are destroyed again.
   explicit Plugin(const PluginConfig& config);
   ~Plugin();
   Plugin(const Plugin&) = delete;
@@ -72,30 +63,16 @@ class Plugin final : public viewer::ViewerServices, public subtitles::ViewerLink
 
   const std::string& LanguageCode() const { return m_language_code; }
 
-  // viewer::ViewerServices
-  forms::PageHistory& PageHistory() override;
-  ui::Platform& Platform() override { return m_platform; }
-  void SelectLanguage(int entry) override;
-  void SelectAutomaticLanguage() override;
-  void ChooseTeletextFontFromViewer() override;
-  void SubtitleTimerTick() override;
-
-  // subtitles::ViewerLink
-  void RedrawViewerPage() override;
-  void SetSubtitleTimerEnabled(bool enabled) override;
-  ui::Form& ViewerWindow() override;
-  void ShowViewer() override;
-
   teletext::Acquisition& Acquisition() { return m_acquisition; }
   TeletextFilter& Filter() { return m_filter; }
   render::CharTables& CharTables() { return m_char_tables; }
   // Held by the settings window (the font of its Label6).
-  const ui::Font& TeletextFont() const;
-  subtitles::TForm1& Form1() { return *m_form1; }
-  subtitles::TForm01& Form01() { return *m_form01; }
-  viewer::TOrvaneTeletext& OrvaneTeletext() { return *m_viewer; }
-  subtitles::TForm5& Form5() { return *m_form5; }
-  viewer::TForm6& Form6() { return *m_form6; }
+  const ui::Font& TeletextFont() const { return m_form1.TeletextFont(); }
+  subtitles::TForm1& Form1() { return m_form1; }
+  subtitles::TForm01& Form01() { return m_form01; }
+  viewer::TOrvaneTeletext& OrvaneTeletext() { return m_viewer; }
+  subtitles::TForm5& Form5() { return m_form5; }
+  viewer::TForm6& Form6() { return m_form6; }
 
  private:
   ui::Platform& m_platform;
@@ -105,11 +82,13 @@ class Plugin final : public viewer::ViewerServices, public subtitles::ViewerLink
   std::string m_language_code;
   // Read by the viewer and the subtitles at every redraw.
   render::CharTables m_char_tables;
-  std::unique_ptr<subtitles::TForm1> m_form1;
-  std::unique_ptr<subtitles::TForm01> m_form01;
-  std::unique_ptr<viewer::TOrvaneTeletext> m_viewer;
-  std::unique_ptr<subtitles::TForm5> m_form5;
-  std::unique_ptr<viewer::TForm6> m_form6;
+  // The windows, in the order they are created; each reaches those created
+  // after it only from events.
+  subtitles::TForm1 m_form1;
+  subtitles::TForm01 m_form01;
+  viewer::TOrvaneTeletext m_viewer;
+  subtitles::TForm5 m_form5;
+  viewer::TForm6 m_form6;
 };
 
 }  // namespace plugin

@@ -30,14 +30,14 @@ ExportRows BuildExportRows(const DisplayPage& page) {
 }
 
 std::vector<uint8_t> ExportText(const ExportRows& rows, std::string_view language_code,
-                                const ui::Platform& platform, bool with_row_24) {
+                                const ui::TextEncoder& encoder, bool with_row_24) {
   const bool right_to_left = language_code == "ARA";
   const size_t lines = right_to_left || with_row_24 ? teletext::kPageRows : teletext::kScreenRows;
   std::vector<uint8_t> bytes;
   for (size_t r = 0; r < lines; ++r) {
     std::wstring line = rows[r];
     if (right_to_left) ReverseCharacters(line);
-    const std::string ansi = platform.ToAnsi(line);  // an entry of U+0000 stays a zero byte
+    const std::string ansi = encoder.ToAnsi(line);  // an entry of U+0000 stays a zero byte
     bytes.insert(bytes.end(), ansi.begin(), ansi.end());
     bytes.push_back('\r');
     bytes.push_back('\n');

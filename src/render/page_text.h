@@ -34,6 +34,6 @@ ExportRows BuildExportRows(const DisplayPage& page);
 // a surrogate pair staying whole); each line in the ANSI code page, ended by
 // CR LF.
 std::vector<uint8_t> ExportText(const ExportRows& rows, std::string_view language_code,
-                                const ui::Platform& platform, bool with_row_24 = false);
+                                const ui::TextEncoder& encoder, bool with_row_24 = false);
 
 }  // namespace render

@@ -3,6 +3,7 @@
 
 #include "subtitles/settings_form.h"
 #include "subtitles/subtitle_form.h"
+#include "viewer/viewer_form.h"
 
 namespace subtitles {
 
@@ -13,12 +14,12 @@ int FontSizeInPoints(const ui::Font& font, int pixels_per_inch) {
 }
 
 void TForm1::SelectLanguage(int entry) {
-  ComboBox1.item_index = entry;  // from code: no event of the box runs
+  m_combo_box1.item_index = entry;  // from code: no event of the box runs
   ComboBox1Select();
 }
 
 void TForm1::SelectAutomaticLanguage() {
-  ComboBox1.item_index = forms::kAutomaticLanguageEntry;
+  m_combo_box1.item_index = shared::kAutomaticLanguageEntry;
   ComboBox1Select();
 }
 
@@ -26,48 +27,51 @@ void TForm1::ComboBox1Select() {
   DeriveLanguageCode();
   RebuildTables();
   CheckLanguageItems();
-  if (m_viewer != nullptr) m_viewer->RedrawViewerPage();
+  m_context.viewer.RenderPage();
 }
 
 // The box at Automatic leaves the code empty; an entry outside the box
 // leaves it as it was.
 void TForm1::DeriveLanguageCode() {
-  const int entry = ComboBox1.item_index;
-  if (entry == forms::kAutomaticLanguageEntry) {
+  const int entry = m_combo_box1.item_index;
+  if (entry == shared::kAutomaticLanguageEntry) {
     m_context.language_code.clear();
     return;
   }
-  if (entry < 0 || entry >= static_cast<int>(forms::kLanguages.size())) return;
-  m_context.language_code = std::string(forms::kLanguages[static_cast<size_t>(entry)].code);
+  if (entry < 0 || entry >= static_cast<int>(shared::kLanguages.size())) return;
+  m_context.language_code = std::string(shared::kLanguages[static_cast<size_t>(entry)].code);
 }
 
-void TForm1::RebuildTables() { forms::BuildLanguageTables(m_context.char_tables, m_context.language_code); }
+void TForm1::RebuildTables() { shared::BuildLanguageTables(m_context.char_tables, m_context.language_code); }
 
 void TForm1::CheckLanguageItems() {
-  forms::CheckLanguageItems(m_popup_menu->Items().Item(kLanguageMenuIndex), m_context.language_code);
+  shared::CheckLanguageItems(m_popup_menu->Items().Item(kLanguageMenuIndex), m_context.language_code);
 }
 
+// FontDialog1 and FontDialog2 start from the label's font each time, so
+// they live only for the dialog.
 void TForm1::ChooseTeletextFont() {
-  FontDialog1 = Label6.font;
-  if (m_context.backend.ChooseFontDialog(m_form.get(), FontDialog1)) Label6.font = FontDialog1;
+  ui::Font font_dialog1 = m_label6.font;
+  if (m_context.backend.ChooseFontDialog(m_form.get(), font_dialog1)) m_label6.font = font_dialog1;
   // Cancelled or not, the page is laid out again.
   RebuildTables();
-  if (m_viewer != nullptr) m_viewer->RedrawViewerPage();
+  m_context.viewer.RenderPage();
 }
 
 void TForm1::ChooseTeletextFontOffTop() {
   // Otherwise the dialog could open behind the viewer.
-  if (m_viewer != nullptr) m_viewer->ViewerWindow().SetStayOnTop(false);
+  m_context.viewer.Window().SetStayOnTop(false);
   ChooseTeletextFont();
-  if (m_viewer != nullptr) m_viewer->ViewerWindow().SetStayOnTop(true);
+  m_context.viewer.Window().SetStayOnTop(true);
 }
 
 void TForm1::ChooseSubtitleFont() {
-  FontDialog2 = Label4.font;
-  if (m_context.backend.ChooseFontDialog(m_form.get(), FontDialog2)) Label4.font = FontDialog2;
-  SpinEdit1.SetValue(FontSizeInPoints(FontDialog2, m_context.backend.PixelsPerInch()));
+  ui::Font font_dialog2 = m_label4.font;
+  if (m_context.backend.ChooseFontDialog(m_form.get(), font_dialog2)) m_label4.font = font_dialog2;
+  // Cancelled, the dialog still holds the font it started from.
+  m_spin_edit1.SetValue(FontSizeInPoints(font_dialog2, m_context.backend.PixelsPerInch()));
   RebuildTables();
-  if (m_subtitle_window != nullptr) m_subtitle_window->RenderSubtitle();
+  m_context.subtitle_window.RenderSubtitle();
 }
 
 }  // namespace subtitles

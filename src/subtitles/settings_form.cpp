@@ -3,6 +3,7 @@
 #include <array>
 
 #include "subtitles/subtitle_form.h"
+#include "viewer/viewer_form.h"
 
 namespace subtitles {
 namespace {
@@ -22,11 +23,10 @@ ui::Font DefaultSubtitleFont() {
 }
 
 TForm1::TForm1(const SettingsContext& context) : m_context(context) {
-  for (const forms::LanguageEntry& language : forms::kLanguages) {
-    ComboBox1.items.emplace_back(language.code.begin(), language.code.end());
+  for (const shared::LanguageEntry& language : shared::kLanguages) {
+    m_combo_box1.items.emplace_back(language.code.begin(), language.code.end());
   }
-  ComboBox1.item_index = forms::kAutomaticLanguageEntry;
-  ComboBox2.items = {L"55", L"66", L"77"};
+  m_combo_box1.item_index = shared::kAutomaticLanguageEntry;
 
   ui::FormOptions options;
   options.class_name = L"TForm1";
@@ -52,73 +52,56 @@ TForm1::TForm1(const SettingsContext& context) : m_context(context) {
 // The tray icon leaves the notification area as it goes, before the window.
 TForm1::~TForm1() = default;
 
-void TForm1::Connect(TForm5& subtitle_window, ViewerLink& viewer) {
-  m_subtitle_window = &subtitle_window;
-  m_viewer = &viewer;
-}
-
 void TForm1::BuildPopupMenu1() {
   ui::MenuItem& items = m_popup_menu->Items();
   items.Add(L"Show Teletext", L"SavecurentpageasBMP1",
             [this](ui::MenuItem&) { SavecurentpageasBMP1Click(); });
   ui::MenuItem& languages = items.Add(L"Select language", L"File1", nullptr);
-  for (size_t entry = 0; entry < forms::kLanguages.size(); ++entry) {
-    const std::string_view code = forms::kLanguages[entry].code;
-    languages.Add(std::wstring(forms::kLanguages[entry].caption),
-                  std::wstring(code.begin(), code.end()) + L"1",
-                  [this, entry](ui::MenuItem&) { SelectLanguage(static_cast<int>(entry)); });
-  }
-  languages.Add(std::wstring(forms::kAutomaticCaption), std::wstring(forms::kAutomaticItemName),
-                [this](ui::MenuItem&) { SelectAutomaticLanguage(); });
-  forms::CheckLanguageItems(languages, m_context.language_code);
+  shared::BuildLanguageMenu(languages, *this);
+  shared::CheckLanguageItems(languages, m_context.language_code);
   items.Add(L"Teletext Font", L"eletextFont1", [this](ui::MenuItem&) { ChooseTeletextFontOffTop(); });
   items.Add(L"Subtitle font", L"Subtitlefont1", [this](ui::MenuItem&) { ChooseSubtitleFont(); });
   items.Add(L"Enable subtitles", L"Close1", [this](ui::MenuItem&) { Close1Click(); });
   items.Add(L"Disable subtitles", L"Refreshteletext1", [this](ui::MenuItem&) { Refreshteletext1Click(); });
   items.Add(L"Select subtitle page", L"Selectsubtitlepage1", nullptr);
-  items.Add(L"Subtitle colours as broadcast", L"Subtitlecolours1",
-            [this](ui::MenuItem& item) { SubtitleOptionClick(item, &TForm5::BroadcastColours); });
-  items.Add(L"Subtitle background box", L"Subtitlebox1",
-            [this](ui::MenuItem& item) { SubtitleOptionClick(item, &TForm5::BackgroundBox); });
+  items.Add(L"Subtitle colours as broadcast", L"Subtitlecolours1", [this](ui::MenuItem& item) {
+    SubtitleOptionClick(item, m_context.subtitle_window.ToggleBroadcastColours());
+  });
+  items.Add(L"Subtitle background box", L"Subtitlebox1", [this](ui::MenuItem& item) {
+    SubtitleOptionClick(item, m_context.subtitle_window.ToggleBackgroundBox());
+  });
 }
 
-void TForm1::SubtitleOptionClick(ui::MenuItem& item, bool TForm5::*option) {
-  if (m_subtitle_window == nullptr) return;
-  const bool on = !(m_subtitle_window->*option);
-  m_subtitle_window->*option = on;
+void TForm1::SubtitleOptionClick(ui::MenuItem& item, bool on) {
   item.SetChecked(on);
   // At once, as the next tick would.
-  if (SubtitlesEnabled()) m_subtitle_window->RenderSubtitle();
+  if (SubtitlesEnabled()) m_context.subtitle_window.RenderSubtitle();
 }
 
 void TForm1::FormCreate() {
   CheckBox3Click();
-  Label1Caption.clear();
-  Label2Caption.clear();
-  Label3Caption.clear();
+  m_label2_caption.clear();
   m_context.acquisition.ClearListedSubtitlePages();
   m_context.filter.ClearFilterActive();
 }
 
-void TForm1::CheckBox3Click() { m_popup_menu->SetAutoPopup(CheckBox1.checked); }
+void TForm1::CheckBox3Click() { m_popup_menu->SetAutoPopup(m_check_box1.checked); }
 
 bool TForm1::FormCloseQuery() {
   m_tray_icon->SetVisible(true);
   return true;
 }
 
-void TForm1::SavecurentpageasBMP1Click() {
-  if (m_viewer != nullptr) m_viewer->ShowViewer();
-}
+void TForm1::SavecurentpageasBMP1Click() { m_context.viewer.ShowTeletext(); }
 
 void TForm1::SetCheckBox2Checked(bool checked) {
-  if (CheckBox2.checked == checked) return;  // no change, no click
-  CheckBox2.checked = checked;
+  if (m_check_box2.checked == checked) return;  // no change, no click
+  m_check_box2.checked = checked;
   CheckBox2Click();
 }
 
 void TForm1::CheckBox2Click() {
-  if (CheckBox2.checked) {
+  if (m_check_box2.checked) {
     EnableSubtitles();
   } else {
     DisableSubtitles();
@@ -126,34 +109,27 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::EnableSubtitles() {
-  if (m_subtitle_window == nullptr || m_viewer == nullptr) return;
-  teletext::Acquisition& acquisition = m_context.acquisition;
-  acquisition.SetActiveTeletextPid(m_context.filter.ChannelTeletextPid());
-  acquisition.EnableStoring();
-  if (!m_context.filter.FilterActive()) m_context.filter.StartTeletextFilter();
+  shared::StartAcquisition(m_context.acquisition, m_context.filter);
 
   // On the host's display: its left edge, half way down.
-  ui::Form& window = m_subtitle_window->Window();
-  const ui::Bounds area = m_subtitle_window->HostMonitor().area;
-  m_subtitle_window->Place(area.left, area.top + area.height / 2);
-  window.Show();
+  TForm5& subtitles = m_context.subtitle_window;
+  const ui::Bounds area = subtitles.HostMonitor().area;
+  subtitles.Place(area.left, area.top + area.height / 2);
+  subtitles.Window().Show();
 
-  m_subtitle_window->ActiveSubtitlePage = SpinEdit2.Value();
-  m_subtitle_window->ActiveSubtitleSubpage = 0;
-  m_subtitle_window->PrepareSubtitleImage(SpinEdit1.Value());
+  subtitles.SetActiveSubtitlePage(m_spin_edit2.Value());
+  subtitles.PrepareSubtitleImage(m_spin_edit1.Value());
   ComboBox1Select();
-  m_subtitle_window->RenderSubtitle();
-  m_viewer->SetSubtitleTimerEnabled(true);
-  CheckBox2.caption = L"Subtitle Enabled";
+  subtitles.RenderSubtitle();
+  m_context.viewer.SetTimer3Enabled(true);
+  m_check_box2.caption = L"Subtitle Enabled";
 }
 
 void TForm1::DisableSubtitles() {
-  if (m_subtitle_window == nullptr || m_viewer == nullptr) return;
-  m_viewer->SetSubtitleTimerEnabled(false);
-  m_subtitle_window->ActiveSubtitlePage = 0;
-  m_subtitle_window->ActiveSubtitleSubpage = 0;
-  CheckBox2.caption = L"Subtitle Disabled";
-  m_subtitle_window->Window().Hide();
+  m_context.viewer.SetTimer3Enabled(false);
+  m_context.subtitle_window.SetActiveSubtitlePage(0);
+  m_check_box2.caption = L"Subtitle Disabled";
+  m_context.subtitle_window.Window().Hide();
   // No stop message: the host's filter keeps delivering, and the next
   // request for it goes out as if none were running.
   m_context.filter.ClearFilterActive();
@@ -170,8 +146,9 @@ void TForm1::AddDiscoveredSubtitlePages() {
   const size_t count = m_context.acquisition.TakeSubtitleDiscoveries(found);
   ui::MenuItem& submenu = Selectsubtitlepage1();
   for (size_t i = 0; i < count; ++i) {
-    submenu.Add(std::wstring(kPageItemPrefix) + std::to_wstring(found[i].page), L"",
-                [this](ui::MenuItem& item) { SubtitlePageItemClick(item.Caption()); });
+    const int page = found[i].page;
+    submenu.Add(std::wstring(kPageItemPrefix) + std::to_wstring(page), L"",
+                [this, page](ui::MenuItem&) { SubtitlePageItemClick(page); });
     if (found[i].magazine_7) SetSubtitlePage(found[i].page);
   }
 }
@@ -183,19 +160,6 @@ std::vector<std::wstring> TForm1::SubtitlePageMenu() {
   return captions;
 }
 
-void TForm1::SubtitlePageItemClick(std::wstring_view caption) {
-  std::wstring text;
-  for (wchar_t c : caption) {
-    if (c != L'&') text.push_back(c);  // menus insert hotkey markers
-  }
-  if (!text.starts_with(kPageItemPrefix)) return;
-  int page = 0;
-  size_t digits = 0;
-  for (size_t i = kPageItemPrefix.size(); i < text.size() && digits < 3; ++i, ++digits) {
-    if (text[i] < L'0' || text[i] > L'9') return;
-    page = page * 10 + (text[i] - L'0');
-  }
-  if (digits == 3) SpinEdit2.SetValue(page);
-}
+void TForm1::RefreshSubtitles() { m_context.subtitle_window.Timer3Tick(m_spin_edit2.Value()); }
 
 }  // namespace subtitles

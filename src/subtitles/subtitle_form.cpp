@@ -12,12 +12,14 @@ namespace {
 struct NoImageEvents final : ui::ImageEvents {};
 NoImageEvents g_no_image_events;  // the window takes no input
 
-bool IsStoredPage(int page) { return page >= 100 && page <= 999; }
+// A page number the subtitle page setting can hold; above 899 nothing is
+// stored, and the page shows as spaces.
+bool IsPageNumber(int page) { return page >= 100 && page <= 999; }
 
 }  // namespace
 
 TForm5::TForm5(ui::Backend& backend, const teletext::Acquisition& acquisition,
-               const forms::FilterControl& filter, const render::CharTables& char_tables,
+               const shared::FilterControl& filter, const render::CharTables& char_tables,
                const ui::Font& subtitle_font)
     : m_backend(backend),
       m_acquisition(acquisition),
@@ -75,21 +77,25 @@ ui::Font TForm5::FitToScreen(ui::Canvas& canvas, ui::Font font) const {
 }
 
 void TForm5::Timer3Tick(int subtitle_page) {
-  ActiveSubtitlePage = subtitle_page;
-  ActiveSubtitleSubpage = 0;
-  if (IsStoredPage(ActiveSubtitlePage)) RenderSubtitle();
+  SetActiveSubtitlePage(subtitle_page);
+  if (IsPageNumber(m_active_subtitle_page)) RenderSubtitle();
+}
+
+void TForm5::SetActiveSubtitlePage(int page) {
+  m_active_subtitle_page = page;
+  m_active_subtitle_subpage = 0;
 }
 
 void TForm5::BuildSubtitlePage() {
-  if (!IsStoredPage(ActiveSubtitlePage)) {
-    SubtitlePage = render::DisplayPage{};
+  if (!IsPageNumber(m_active_subtitle_page)) {
+    m_subtitle_page = render::DisplayPage{};
     return;
   }
   // All zeros while storing is off: a page of spaces.
-  render::CopyPageSource(m_acquisition, ActiveSubtitlePage, ActiveSubtitleSubpage, m_source);
+  render::CopyPageSource(m_acquisition, m_active_subtitle_page, m_active_subtitle_subpage, m_source);
   render::DisplayOptions options;
   options.tables = &m_char_tables;
-  SubtitlePage = render::BuildDisplayPage(m_source, options);
+  m_subtitle_page = render::BuildDisplayPage(m_source, options);
 }
 
 namespace {
@@ -124,7 +130,7 @@ void TForm5::Place(int left, int top) {
 std::vector<TForm5::ShownRow> TForm5::ShownRows() const {
   int first = kFirstSubtitleRow;
   for (int row = kFirstBoxedRow; row < kFirstSubtitleRow; ++row) {
-    if (HasText(SubtitlePage.rows[static_cast<size_t>(row)])) {
+    if (HasText(m_subtitle_page.rows[static_cast<size_t>(row)])) {
       first = row;
       break;
     }
@@ -139,7 +145,7 @@ std::vector<TForm5::ShownRow> TForm5::ShownRows() const {
     ShownRow line;
     line.row = row;
     line.text.reserve(kShownColumns);
-    const render::DisplayRow& cells = SubtitlePage.rows[static_cast<size_t>(row)];
+    const render::DisplayRow& cells = m_subtitle_page.rows[static_cast<size_t>(row)];
     int box_start = -1, text_start = -1, text_end = -1;  // offsets into line.text
     const auto close_box = [&] {
       if (text_start >= 0) line.boxes.emplace_back(text_start, text_end);
@@ -159,7 +165,7 @@ std::vector<TForm5::ShownRow> TForm5::ShownRows() const {
       if (character == U' ') continue;
       if (text_start < 0) text_start = offset;
       text_end = static_cast<int>(line.text.size());
-      const Run run{offset, BroadcastColours ? cell.foreground : kSubtitleInk, IsDoubleHeight(cell)};
+      const Run run{offset, m_broadcast_colours ? cell.foreground : kSubtitleInk, IsDoubleHeight(cell)};
       if (line.runs.empty()) {
         line.runs.push_back(Run{0, run.ink, run.double_height});
       } else if (line.runs.back().ink != run.ink || line.runs.back().double_height != run.double_height) {
@@ -180,9 +186,9 @@ void TForm5::DrawRow(ui::Canvas& canvas, const ShownRow& row, int top, const ui:
     return 1 + (offset == 0 ? 0 : canvas.TextExtent(std::u16string_view(row.text).substr(0, static_cast<size_t>(offset))).width);
   };
   canvas.SetFont(font);
-  if (BackgroundBox) {
-    const int pad = SubtitleCellWidth / 2;
-    const int height = SubtitleCellHeight * (row.double_height ? 2 : 1);
+  if (m_background_box) {
+    const int pad = m_cell_width / 2;
+    const int height = m_cell_height * (row.double_height ? 2 : 1);
     for (const auto& [first, last] : row.boxes) {
       canvas.FillRect({x_of(first) - pad, top, x_of(last) + pad, top + height}, kBoxColour);
     }
@@ -198,7 +204,7 @@ void TForm5::DrawRow(ui::Canvas& canvas, const ShownRow& row, int top, const ui:
     if (measured > 0 && measured != 2 * height) tall.SetHeight(std::max(1, 4 * height * height / measured));
     canvas.SetFont(font);
   }
-  canvas.SetPen(BroadcastColours ? kColourOutline : kSubtitleOutline, 1);
+  canvas.SetPen(m_broadcast_colours ? kColourOutline : kSubtitleOutline, 1);
   for (size_t i = 0; i < row.runs.size(); ++i) {
     const Run& run = row.runs[i];
     const size_t end = i + 1 < row.runs.size() ? static_cast<size_t>(row.runs[i + 1].column) : row.text.size();
@@ -224,8 +230,8 @@ void TForm5::RenderSubtitle() {
   ui::Canvas& canvas = picture.Canvas();
   // Measured in the font the previous render left: the window follows a
   // font change one render late.
-  SubtitleCellWidth = canvas.TextExtent(u"M").width;
-  SubtitleCellHeight = canvas.TextExtent(u"MJ").height;
+  m_cell_width = canvas.TextExtent(u"M").width;
+  m_cell_height = canvas.TextExtent(u"MJ").height;
 
   // Charset, name, size and style of the subtitle font; the colour stays.
   ui::Font font = canvas.GetFont();
@@ -239,17 +245,17 @@ void TForm5::RenderSubtitle() {
   next.valid = true;
   next.rows = ShownRows();
   next.first_row = next.rows.front().row;
-  next.colours = BroadcastColours;
-  next.box = BackgroundBox;
+  next.colours = m_broadcast_colours;
+  next.box = m_background_box;
   // Row 23 stays where it is with four rows; rows above grow the window
   // upwards, never past its display.
   const ui::Bounds area = HostMonitor().area;
   const int row_count = kLastSubtitleRow + 1 - next.first_row;
   next.bounds = m_form->GetBounds();
   next.bounds.left = m_anchor_left;
-  next.bounds.width = kSubtitleColumns * (SubtitleCellWidth + 2);
-  next.bounds.height = row_count * SubtitleCellHeight;
-  next.bounds.top = m_anchor_top - (kFirstSubtitleRow - next.first_row) * SubtitleCellHeight;
+  next.bounds.width = kSubtitleColumns * (m_cell_width + 2);
+  next.bounds.height = row_count * m_cell_height;
+  next.bounds.top = m_anchor_top - (kFirstSubtitleRow - next.first_row) * m_cell_height;
   if (area.height > 0 && next.bounds.height > area.height) next.bounds.height = area.height;
   if (next.first_row < kFirstSubtitleRow && next.bounds.top < area.top) next.bounds.top = area.top;
   next.font = FitToScreen(canvas, font);
@@ -270,14 +276,14 @@ void TForm5::RenderSubtitle() {
   const int clear_height = 3 * (picture.Height() / 12 + 1);
   for (int row = 0; row < row_count; ++row) {
     for (int column = 0; column < kSubtitleColumns; ++column) {
-      const int left = column * SubtitleCellWidth;
-      const int top = row * SubtitleCellHeight;
+      const int left = column * m_cell_width;
+      const int top = row * m_cell_height;
       canvas.FillRect({left, top, left + clear_width, top + clear_height}, kSeeThrough);
     }
   }
 
   for (const ShownRow& row : next.rows) {
-    DrawRow(canvas, row, (row.row - next.first_row) * SubtitleCellHeight, next.font);
+    DrawRow(canvas, row, (row.row - next.first_row) * m_cell_height, next.font);
   }
   m_image->Invalidate();
   next.sized = sized;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "forms/filter_control.h"
+#include "shared/filter_control.h"
 #include "render/charsets.h"
 #include "render/display_page.h"
 #include "teletext/acquisition.h"
@@ -39,7 +39,7 @@ class TForm5 final : public ui::FormEvents {
   // The tables and the font belong to the plug-in and are read at every
   // render.
   TForm5(ui::Backend& backend, const teletext::Acquisition& acquisition,
-         const forms::FilterControl& filter, const render::CharTables& char_tables,
+         const shared::FilterControl& filter, const render::CharTables& char_tables,
          const ui::Font& subtitle_font);
   ~TForm5();
   TForm5(const TForm5&) = delete;
@@ -54,6 +54,20 @@ class TForm5 final : public ui::FormEvents {
   // The viewer's Timer3 tick: the subtitle page setting becomes the active
   // page, and a page in 100..999 is drawn.
   void Timer3Tick(int subtitle_page);
+  // The subtitle-on and -off sequences: the page (0 while subtitles are
+  // off) at subpage 0, drawn at the next render.
+  void SetActiveSubtitlePage(int page);
+  int ActiveSubtitlePage() const { return m_active_subtitle_page; }
+  // The subtitle page as shown at the last render; all spaces when nothing
+  // was read.
+  const render::DisplayPage& SubtitlePage() const { return m_subtitle_page; }
+  int SubtitleCellWidth() const { return m_cell_width; }
+  int SubtitleCellHeight() const { return m_cell_height; }
+  // The tray's options, for as long as the plug-in is loaded: each character
+  // in its teletext colour (off: cream), a box behind the text. Each toggle
+  // returns the option's new state.
+  bool ToggleBroadcastColours() { return m_broadcast_colours = !m_broadcast_colours; }
+  bool ToggleBackgroundBox() { return m_background_box = !m_background_box; }
   // The subtitle-on sequence's preparation of the image: the image
   // control's size, then the subtitle font at the given size in points.
   void PrepareSubtitleImage(int font_size);
@@ -66,18 +80,6 @@ class TForm5 final : public ui::FormEvents {
   // font, or the largest size of it whose 40 cells fit the host's display;
   // it becomes the canvas's font.
   ui::Font FitToScreen(ui::Canvas& canvas, ui::Font font) const;
-
-  int ActiveSubtitlePage = 0;  // 0 while subtitles are off
-  int ActiveSubtitleSubpage = 0;
-  // The subtitle page as shown at the last render; all spaces when nothing
-  // was read.
-  render::DisplayPage SubtitlePage;
-  int SubtitleCellWidth = 0;
-  int SubtitleCellHeight = 0;
-  // The tray's options, for as long as the plug-in is loaded: each character
-  // in its teletext colour (off: cream), a box behind the text.
-  bool BroadcastColours = false;
-  bool BackgroundBox = false;
 
   // A stretch of a shown row drawn in one call: from `column` up to the next
   // run, in one colour and height.
@@ -120,10 +122,17 @@ class TForm5 final : public ui::FormEvents {
 
   ui::Backend& m_backend;
   const teletext::Acquisition& m_acquisition;
-  const forms::FilterControl& m_filter;
+  const shared::FilterControl& m_filter;
   const render::CharTables& m_char_tables;
   const ui::Font& m_subtitle_font;
   render::PageSource m_source;  // what the store holds for the page
+  int m_active_subtitle_page = 0;  // 0 while subtitles are off
+  int m_active_subtitle_subpage = 0;
+  render::DisplayPage m_subtitle_page;
+  int m_cell_width = 0;
+  int m_cell_height = 0;
+  bool m_broadcast_colours = false;
+  bool m_background_box = false;
   int m_anchor_left = 0, m_anchor_top = 0;
   std::unique_ptr<ui::Form> m_form;
   std::unique_ptr<ui::Image> m_image;  // after the form: it goes first

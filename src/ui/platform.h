@@ -24,7 +24,17 @@ struct TimeFormat {
   std::wstring pm = L"PM";
 };
 
-class Platform {
+// UTF-16 to the active ANSI code page, default conversion settings: all the
+// text export asks of the system.
+class TextEncoder {
+ public:
+  virtual std::string ToAnsi(std::wstring_view text) const = 0;
+
+ protected:
+  ~TextEncoder() = default;
+};
+
+class Platform : public TextEncoder {
  public:
   virtual ~Platform() = default;
 
@@ -42,8 +52,8 @@ class Platform {
   virtual bool SetLocalTime(const LocalDateTime& time) = 0;
   virtual TimeFormat LocaleTimeFormat() const = 0;
 
-  // UTF-16 to and from the active ANSI code page, default conversion settings.
-  virtual std::string ToAnsi(std::wstring_view text) const = 0;
+  // The active ANSI code page to UTF-16, default conversion settings; ToAnsi
+  // is the other way.
   virtual std::wstring FromAnsi(std::string_view text) const = 0;
 
   virtual void ShowMessage(const std::wstring& text) = 0;  // modal

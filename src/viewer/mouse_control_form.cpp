@@ -33,7 +33,8 @@ ui::Font WindowFont(bool bold) {
 
 }  // namespace
 
-TForm6::TForm6(ui::Backend& backend) : m_backend(backend) {
+TForm6::TForm6(ui::Backend& backend, ui::Platform& platform, TOrvaneTeletext& viewer)
+    : m_backend(backend), m_platform(platform), m_viewer(viewer) {
   ui::FormOptions options;
   options.class_name = L"TForm6";
   options.caption = L"Mouse control";
@@ -71,17 +72,14 @@ TForm6::~TForm6() {
 
 // Bottom right of the work area of the viewer's display, above the taskbar.
 void TForm6::FormShow() {
-  const ui::Bounds area =
-      m_backend.MonitorOf(m_viewer != nullptr ? m_viewer->Window() : *m_form).work_area;
+  const ui::Bounds area = m_backend.MonitorOf(m_viewer.Window()).work_area;
   ui::Bounds bounds = m_form->GetBounds();
   bounds.top = area.top + area.height - bounds.height;
   bounds.left = area.left + area.width - bounds.width;
   m_form->SetBounds(bounds);
 }
 
-void TForm6::Command(std::string_view name) {
-  if (m_viewer != nullptr) m_viewer->RunViewerCommand(name);
-}
+void TForm6::Command(std::string_view name) { m_viewer.RunViewerCommand(name); }
 
 void TForm6::BitBtn1Click() { Command("Up"); }
 void TForm6::BitBtn2Click() { Command("Down"); }
@@ -92,16 +90,12 @@ void TForm6::BitBtn6Click() { Command("ProgDown"); }
 void TForm6::BitBtn7Click() { Command("RCL"); }
 
 void TForm6::ComboBox1Change() {
-  if (m_viewer == nullptr) return;
   const PageBoxChoice choice = ChoosePageFromText(m_combo_box->Text());
   if (!choice.error_message.empty()) {
-    if (ViewerServices* services = m_viewer->Services()) services->Platform().ShowMessage(choice.error_message);
+    m_platform.ShowMessage(choice.error_message);
     return;
   }
-  if (choice.page == 0) return;
-  m_viewer->State.CurrentPage = choice.page;
-  m_viewer->State.CurrentSubpage = 0;
-  m_viewer->RenderPage();
+  if (choice.page != 0) m_viewer.ShowPage(choice.page);
 }
 
 }  // namespace viewer

@@ -7,6 +7,7 @@
 
 #include "ui/backend.h"
 #include "ui/controls.h"
+#include "ui/platform.h"
 
 namespace viewer {
 
@@ -14,11 +15,11 @@ class TOrvaneTeletext;
 
 class TForm6 final : public ui::FormEvents {
  public:
-  explicit TForm6(ui::Backend& backend);
+  // The viewer is created before this window.
+  TForm6(ui::Backend& backend, ui::Platform& platform, TOrvaneTeletext& viewer);
   ~TForm6();
 
   ui::Form& Window() { return *m_form; }
-  void SetViewer(TOrvaneTeletext* viewer) { m_viewer = viewer; }
 
   void FormShow() override;
 
@@ -39,7 +40,8 @@ class TForm6 final : public ui::FormEvents {
   void Command(std::string_view name);
 
   ui::Backend& m_backend;
-  TOrvaneTeletext* m_viewer = nullptr;
+  ui::Platform& m_platform;  // the page box's error message
+  TOrvaneTeletext& m_viewer;
   std::unique_ptr<ui::Form> m_form;
   // The controls go before the form.
   std::unique_ptr<ui::Label> m_label;

@@ -28,12 +28,12 @@ constexpr std::array<KeyBinding, 21> kKeyBindings{{
 constexpr std::array<std::string_view, 10> kDigits{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
 CommandEffect EnterDigit(ViewerState& state, char digit) {
-  state.PageEntryDigits.push_back(digit);
-  if (state.PageEntryDigits.size() == 3) {
-    const int value = std::stoi(state.PageEntryDigits);
-    state.CurrentPage = value >= kFirstPage ? value : kFirstPage;
-    state.CurrentSubpage = 0;
-    state.PageEntryDigits.clear();
+  state.page_entry_digits.push_back(digit);
+  if (state.page_entry_digits.size() == 3) {
+    const int value = std::stoi(state.page_entry_digits);
+    state.current_page = value >= kFirstPage ? value : kFirstPage;
+    state.current_subpage = 0;
+    state.page_entry_digits.clear();
   }
   return CommandEffect::Redraw;
 }
@@ -41,8 +41,8 @@ CommandEffect EnterDigit(ViewerState& state, char digit) {
 }  // namespace
 
 void FollowLink(ViewerState& state, const teletext::PageLink& link) {
-  state.CurrentPage = link.page;
-  state.CurrentSubpage = link.AnySubpage() ? 0 : teletext::SubpageSlot(link.subcode & 0x7F);
+  state.current_page = link.page;
+  state.current_subpage = link.AnySubpage() ? 0 : teletext::SubpageSlot(link.subcode & 0x7F);
 }
 
 CommandEffect RunViewerCommand(ViewerState& state, std::string_view name, const teletext::PageLinks& links) {
@@ -58,34 +58,34 @@ CommandEffect RunViewerCommand(ViewerState& state, std::string_view name, const 
     return CommandEffect::Redraw;
   }
   if (name == "Up") {
-    if (state.CurrentPage >= kLastPage) {
-      state.CurrentPage = kFirstPage;  // shown by the next refresh, subpage kept
+    if (state.current_page >= kLastPage) {
+      state.current_page = kFirstPage;  // shown by the next refresh, subpage kept
       return CommandEffect::NoRedraw;
     }
-    ++state.CurrentPage;
-    state.CurrentSubpage = 0;
+    ++state.current_page;
+    state.current_subpage = 0;
   } else if (name == "Down") {
-    if (state.CurrentPage <= kFirstPage) {
-      state.CurrentPage = kLastPage;
+    if (state.current_page <= kFirstPage) {
+      state.current_page = kLastPage;
       return CommandEffect::NoRedraw;
     }
-    --state.CurrentPage;
-    state.CurrentSubpage = 0;
+    --state.current_page;
+    state.current_subpage = 0;
   } else if (name == "Left") {
-    state.CurrentSubpage = state.CurrentSubpage <= 0 ? kLastSubpage : state.CurrentSubpage - 1;
+    state.current_subpage = state.current_subpage <= 0 ? kLastSubpage : state.current_subpage - 1;
   } else if (name == "Right") {
-    state.CurrentSubpage = state.CurrentSubpage >= kLastSubpage ? 0 : state.CurrentSubpage + 1;
+    state.current_subpage = state.current_subpage >= kLastSubpage ? 0 : state.current_subpage + 1;
   } else if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
     return EnterDigit(state, name[0]);
   } else if (name == "RCL") {
-    state.CurrentPage = kFirstPage;
-    state.CurrentSubpage = 0;
+    state.current_page = kFirstPage;
+    state.current_subpage = 0;
   } else if (name == "ProgUp") {
-    state.CurrentPage = state.CurrentPage >= 989 ? kFirstPage : state.CurrentPage + 10;
-    state.CurrentSubpage = 0;
+    state.current_page = state.current_page >= 989 ? kFirstPage : state.current_page + 10;
+    state.current_subpage = 0;
   } else if (name == "ProgDown") {
-    state.CurrentPage = state.CurrentPage <= 110 ? kLastPage : state.CurrentPage - 10;
-    state.CurrentSubpage = 0;
+    state.current_page = state.current_page <= 110 ? kLastPage : state.current_page - 10;
+    state.current_subpage = 0;
   } else {
     return CommandEffect::Ignored;
   }

@@ -16,9 +16,9 @@
 namespace viewer {
 
 struct ViewerState {
-  int CurrentPage = 100;
-  int CurrentSubpage = 0;
-  std::string PageEntryDigits;
+  int current_page = 100;  // CurrentPage
+  int current_subpage = 0;  // CurrentSubpage
+  std::string page_entry_digits;  // PageEntryDigits
 };
 
 enum class CommandEffect : uint8_t {

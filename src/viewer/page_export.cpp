@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "forms/filter_control.h"
+#include "shared/filter_control.h"
 #include "render/page_text.h"
 
 namespace viewer {
@@ -36,7 +36,7 @@ std::wstring ExportFolder(const ui::Platform& platform) {
 }
 
 std::wstring SafeChannelName(const ui::Platform& platform, std::span<const uint8_t> channel_name) {
-  const size_t limit = std::min(channel_name.size(), forms::kChannelNameSize);
+  const size_t limit = std::min(channel_name.size(), shared::kChannelNameSize);
   size_t length = 0;
   while (length < limit && channel_name[length] != 0) ++length;
   std::wstring name = platform.FromAnsi(

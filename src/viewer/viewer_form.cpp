@@ -1,20 +1,26 @@
 #include "viewer/viewer_form.h"
 
-#include "forms/filter_control.h"
-#include "forms/languages.h"
-#include "forms/page_history.h"
+#include "shared/filter_control.h"
+#include "shared/languages.h"
+#include "shared/page_history.h"
+#include "shared/window_links.h"
 #include "teletext/acquisition.h"
 #include "viewer/clock_setting.h"
+#include "viewer/mouse_control_form.h"
 #include "viewer/page_export.h"
 
 namespace viewer {
 
-TOrvaneTeletext::TOrvaneTeletext(ui::Backend& backend, teletext::Acquisition& acquisition,
-                                 forms::FilterControl& filter, render::CharTables& char_tables,
-                                 const ui::Font& teletext_font, const std::string& language_code)
-    : m_backend(backend), m_acquisition(acquisition), m_filter(filter), m_char_tables(char_tables),
-      m_language_code(language_code),
-      m_renderer(acquisition, char_tables, teletext_font) {
+TOrvaneTeletext::TOrvaneTeletext(const ViewerContext& context)
+    : m_backend(context.backend),
+      m_platform(context.platform),
+      m_acquisition(context.acquisition),
+      m_filter(context.filter),
+      m_char_tables(context.char_tables),
+      m_language_code(context.language_code),
+      m_settings(context.settings),
+      m_mouse_control(context.mouse_control),
+      m_renderer(context.acquisition, context.char_tables, context.teletext_font) {
   ui::FormOptions options;
   options.class_name = L"TOrvaneTeletext";
   options.caption = L"Orvane-Teletext";
@@ -26,15 +32,15 @@ TOrvaneTeletext::TOrvaneTeletext(ui::Backend& backend, teletext::Acquisition& ac
   options.border = ui::BorderStyle::Sizeable;
   options.stay_on_top = true;
   options.color = {0, 0, 0};
-  m_form = backend.CreateForm(options, *this);
+  m_form = m_backend.CreateForm(options, *this);
   m_image = m_form->CreateImage(*this);
   BuildPopupMenu1();
   m_form->SetTimer(kTimer1, kTimer1Interval);
   FormCreate();
 }
 
+// A constructor that throws runs no destructor: the form is there.
 TOrvaneTeletext::~TOrvaneTeletext() {
-  if (!m_form) return;
   m_form->KillTimer(kTimer1);
   if (m_flash_running) m_form->KillTimer(kFlashTimer);
   m_form->SetPopupMenu(nullptr);
@@ -44,18 +50,7 @@ TOrvaneTeletext::~TOrvaneTeletext() {
 void TOrvaneTeletext::BuildPopupMenu1() {
   m_popup_menu = m_backend.CreatePopupMenu(*m_form);
   ui::MenuItem& items = m_popup_menu->Items();
-  ui::MenuItem& languages = items.Add(L"Select language", L"File1", nullptr);
-  for (size_t entry = 0; entry < forms::kLanguages.size(); ++entry) {
-    const auto& language = forms::kLanguages[entry];
-    const std::wstring name(language.code.begin(), language.code.end());
-    languages.Add(std::wstring(language.caption), name + L"1", [this, entry](ui::MenuItem&) {
-      if (m_services != nullptr) m_services->SelectLanguage(static_cast<int>(entry));
-    });
-  }
-  languages.Add(std::wstring(forms::kAutomaticCaption), std::wstring(forms::kAutomaticItemName),
-                [this](ui::MenuItem&) {
-                  if (m_services != nullptr) m_services->SelectAutomaticLanguage();
-                });
+  shared::BuildLanguageMenu(items.Add(L"Select language", L"File1", nullptr), m_settings);
   using Handler = void (TOrvaneTeletext::*)();
   struct Entry {
     const wchar_t* caption;
@@ -85,8 +80,8 @@ void TOrvaneTeletext::BuildPopupMenu1() {
 }
 
 void TOrvaneTeletext::FormCreate() {
-  State.CurrentPage = 100;
-  State.CurrentSubpage = 0;
+  m_state.current_page = 100;
+  m_state.current_subpage = 0;
 }
 
 ui::MenuItem& TOrvaneTeletext::LanguageMenu() { return m_popup_menu->Items().Item(0); }
@@ -121,16 +116,16 @@ void TOrvaneTeletext::RenderPage() {
   // Events can arrive while the window is still being put together.
   if (!m_form || !m_image) return;
   // Another page hides its concealed text again.
-  if (m_reveal && State.CurrentPage != m_revealed_page) {
+  if (m_reveal && m_state.current_page != m_revealed_page) {
     m_reveal = false;
     Reveal1().SetChecked(false);
   }
   m_show.reveal = m_reveal;
   m_renderer.SetShowState(m_show);
-  forms::CheckLanguageItems(LanguageMenu(), m_language_code);
+  shared::CheckLanguageItems(LanguageMenu(), m_language_code);
   const ui::Bounds window = m_form->GetBounds();
   const ui::Bounds monitor = m_backend.MonitorOf(*m_form).area;
-  m_renderer.RenderPage(*m_image, State.CurrentPage, State.CurrentSubpage, State.PageEntryDigits,
+  m_renderer.RenderPage(*m_image, m_state.current_page, m_state.current_subpage, m_state.page_entry_digits,
                         {window.width, window.height, {monitor.width, monitor.height}});
   UpdateFlashTimer();
   UpdatePageIndex();
@@ -138,12 +133,12 @@ void TOrvaneTeletext::RenderPage() {
 
 void TOrvaneTeletext::SetReveal(bool on) {
   m_reveal = on;
-  m_revealed_page = State.CurrentPage;
+  m_revealed_page = m_state.current_page;
   Reveal1().SetChecked(on);
   m_show.reveal = on;
   m_renderer.SetShowState(m_show);
   // Only the rows with concealed cells change.
-  if (m_form && m_image) m_renderer.Reshow(*m_image);
+  m_renderer.Reshow(*m_image);
 }
 
 void TOrvaneTeletext::UpdateFlashTimer() {
@@ -175,21 +170,16 @@ void TOrvaneTeletext::FlashTimer() {
 }
 
 void TOrvaneTeletext::FormShow() {
-  if (m_services != nullptr) {
-    // An empty folder beside the host, as users of the plug-in know it.
-    ui::Platform& platform = m_services->Platform();
-    const std::wstring folder = platform.ExecutableFolder() + L"\\Teletext";
-    std::wstring reason;
-    if (!platform.FolderExists(folder)) platform.CreateFolder(folder, reason);
-  }
-  m_acquisition.SetActiveTeletextPid(m_filter.ChannelTeletextPid());
-  m_acquisition.EnableStoring();
-  if (!m_filter.FilterActive()) m_filter.StartTeletextFilter();
-  forms::BuildLanguageTables(m_char_tables, m_language_code);
-  State.CurrentPage = 100;
-  State.CurrentSubpage = 0;
+  // An empty folder beside the host, as users of the plug-in know it.
+  const std::wstring folder = m_platform.ExecutableFolder() + L"\\Teletext";
+  std::wstring reason;
+  if (!m_platform.FolderExists(folder)) m_platform.CreateFolder(folder, reason);
+  shared::StartAcquisition(m_acquisition, m_filter);
+  shared::BuildLanguageTables(m_char_tables, m_language_code);
+  m_state.current_page = 100;
+  m_state.current_subpage = 0;
   RenderPage();
-  WindowedBounds = m_form->GetBounds();
+  m_windowed_bounds = m_form->GetBounds();
 }
 
 void TOrvaneTeletext::ShowTeletext() {
@@ -203,7 +193,7 @@ void TOrvaneTeletext::ShowTeletext() {
 void TOrvaneTeletext::FormClose() {
   // With no filter requested nothing refills the pages: let their memory go.
   if (!m_filter.FilterActive()) m_acquisition.ZeroPageStore();
-  if (m_mouse_control != nullptr && m_mouse_control->Showing()) m_mouse_control->Close();
+  if (m_mouse_control.Window().Showing()) m_mouse_control.Window().Close();
 }
 
 void TOrvaneTeletext::FormHide() {
@@ -225,36 +215,38 @@ void TOrvaneTeletext::FormResize() {
   RenderPage();
   if (m_form && Windowed()) {
     const ui::Bounds bounds = m_form->GetBounds();
-    WindowedBounds.width = bounds.width;
-    WindowedBounds.height = bounds.height;
+    m_windowed_bounds.width = bounds.width;
+    m_windowed_bounds.height = bounds.height;
   }
 }
 
 // The page is a window of its own, so the form's paint seldom runs: a move
 // is seen here.
 void TOrvaneTeletext::FormMove() {
-  if (m_form && Windowed()) WindowedBounds = m_form->GetBounds();
+  if (m_form && Windowed()) m_windowed_bounds = m_form->GetBounds();
 }
 
 void TOrvaneTeletext::FormPaint() {
-  if (Windowed()) WindowedBounds = m_form->GetBounds();
+  if (Windowed()) m_windowed_bounds = m_form->GetBounds();
 }
 
-void TOrvaneTeletext::AppendHistory() {
-  if (m_services != nullptr) m_services->PageHistory().Append(State.CurrentPage, State.CurrentSubpage);
+void TOrvaneTeletext::AppendHistory() { m_settings.RecentPages().Append(m_state.current_page, m_state.current_subpage); }
+
+void TOrvaneTeletext::ShowPage(int page) {
+  m_state.current_page = page;
+  m_state.current_subpage = 0;
+  RenderPage();
 }
 
 void TOrvaneTeletext::RunViewerCommand(std::string_view name) {
-  if (viewer::RunViewerCommand(State, name, m_renderer.ShownLinks()) == CommandEffect::Redraw) RenderPage();
+  if (viewer::RunViewerCommand(m_state, name, m_renderer.ShownLinks()) == CommandEffect::Redraw) RenderPage();
 }
 
 void TOrvaneTeletext::FormKeyDown(int virtual_key) {
   if (virtual_key == kKeyBackspace) {
-    if (m_services != nullptr) {
-      if (const auto recent = m_services->PageHistory().Oldest()) {
-        State.CurrentPage = recent->first;
-        State.CurrentSubpage = recent->second;
-      }
+    if (const auto recent = m_settings.RecentPages().Oldest()) {
+      m_state.current_page = recent->first;
+      m_state.current_subpage = recent->second;
     }
     RenderPage();
   } else if (virtual_key == kKeyEscape) {
@@ -277,7 +269,7 @@ void TOrvaneTeletext::FormKeyPress(char16_t character) {
 // number on the page is the link.
 void TOrvaneTeletext::ImageMouseMove(int x, int y) {
   const int rows = m_renderer.ShownRows();
-  HoveredLink = {};
+  m_hovered_link = {};
   const int cell_width = m_image->Width() / render::kColumns;
   const int cell_height = m_image->Height() / rows;
   if (rows > render::kLinkRow && cell_width > 0 && cell_height > 0 && y / cell_height == render::kLinkRow &&
@@ -285,23 +277,23 @@ void TOrvaneTeletext::ImageMouseMove(int x, int y) {
     const int colour = render::LinkOfCell(m_renderer.Shown().At(render::kLinkRow, x / cell_width));
     const teletext::PageLinks& links = m_renderer.ShownLinks();
     const std::array<teletext::PageLink, 4> targets{links.red, links.green, links.yellow, links.cyan};
-    if (colour >= 0) HoveredLink = targets[static_cast<size_t>(colour)];
+    if (colour >= 0) m_hovered_link = targets[static_cast<size_t>(colour)];
   }
-  if (!HoveredLink.Present()) {
+  if (!m_hovered_link.Present()) {
     const auto digits = ShownDigits(m_renderer.Shown(), m_renderer.Show().reveal);
-    HoveredLink = {HitTest(digits, x, y, m_image->Width(), m_image->Height(), rows), teletext::kAnySubcode};
+    m_hovered_link = {HitTest(digits, x, y, m_image->Width(), m_image->Height(), rows), teletext::kAnySubcode};
   }
-  HoveredPage = HoveredLink.page;
-  m_image->SetCursor(HoveredPage != 0 ? ui::Cursor::HandPoint : ui::Cursor::Default);
+  m_hovered_page = m_hovered_link.page;
+  m_image->SetCursor(m_hovered_page != 0 ? ui::Cursor::HandPoint : ui::Cursor::Default);
 }
 
 void TOrvaneTeletext::ImageClick(int /*x*/, int /*y*/) {
-  if (m_image->GetCursor() != ui::Cursor::HandPoint || HoveredPage < 100 || HoveredPage > 999) return;
-  GoToPage(HoveredLink.page == HoveredPage ? HoveredLink : teletext::PageLink{HoveredPage, teletext::kAnySubcode});
+  if (m_image->GetCursor() != ui::Cursor::HandPoint || m_hovered_page < 100 || m_hovered_page > 999) return;
+  GoToPage(m_hovered_link.page == m_hovered_page ? m_hovered_link : teletext::PageLink{m_hovered_page, teletext::kAnySubcode});
 }
 
 void TOrvaneTeletext::GoToPage(const teletext::PageLink& link) {
-  FollowLink(State, link);
+  FollowLink(m_state, link);
   RenderPage();
   AppendHistory();
 }
@@ -334,7 +326,7 @@ void TOrvaneTeletext::LeaveFullScreen() {
   if (!FullScreen() && m_form->GetWindowState() != ui::WindowState::Normal) return;
   // The size change redraws.
   m_image->SetAlign(ui::ImageAlign::Client);
-  m_form->SetBounds(WindowedBounds);
+  m_form->SetBounds(m_windowed_bounds);
   m_form->SetBorderStyle(ui::BorderStyle::Sizeable);
   if (m_maximized_before_full_screen) {
     m_maximized_before_full_screen = false;
@@ -349,36 +341,26 @@ void TOrvaneTeletext::Refreshteletext1Click() {
   m_filter.StartTeletextFilter();
 }
 
-void TOrvaneTeletext::Mousecontrol1Click() {
-  if (m_mouse_control != nullptr) m_mouse_control->Show();
-}
+void TOrvaneTeletext::Mousecontrol1Click() { m_mouse_control.Window().Show(); }
 
-void TOrvaneTeletext::Selectfont1Click() {
-  if (m_services != nullptr) m_services->ChooseTeletextFontFromViewer();
-}
+void TOrvaneTeletext::Selectfont1Click() { m_settings.ChooseTeletextFontOffTop(); }
 
 void TOrvaneTeletext::SavecurentpageasBMP1Click() {
-  if (m_services == nullptr) return;
-  ui::Platform& platform = m_services->Platform();
-  SavePageBitmap(platform, m_filter.ChannelNameBytes(),
-                 [this, &platform](const std::wstring& path, std::wstring& error) {
-                   // The strip beyond the last cell takes the renderer's last colour.
-                   ui::Bitmap& picture = m_image->Picture();
-                   picture.SetSize(m_image->Width(), m_image->Height());
-                   return platform.WriteFile(path, picture.BmpFileBytes(), error);
-                 });
+  SavePageBitmap(m_platform, m_filter.ChannelNameBytes(), [this](const std::wstring& path, std::wstring& error) {
+    // The strip beyond the last cell takes the renderer's last colour.
+    ui::Bitmap& picture = m_image->Picture();
+    picture.SetSize(m_image->Width(), m_image->Height());
+    return m_platform.WriteFile(path, picture.BmpFileBytes(), error);
+  });
 }
 
 void TOrvaneTeletext::Savecurrentpageasunicodetext1Click() {
-  if (m_services == nullptr) return;
   // The page last drawn, with its label over the header's coded bytes.
-  SavePageText(m_services->Platform(), m_filter.ChannelNameBytes(), m_renderer.Shown(), m_language_code,
+  SavePageText(m_platform, m_filter.ChannelNameBytes(), m_renderer.Shown(), m_language_code,
                m_renderer.ShownRows() > render::kLinkRow);
 }
 
-void TOrvaneTeletext::Setcurrenttime1Click() {
-  if (m_services != nullptr) viewer::Setcurrenttime1Click(m_services->Platform(), m_acquisition.HeaderClock());
-}
+void TOrvaneTeletext::Setcurrenttime1Click() { viewer::Setcurrenttime1Click(m_platform, m_acquisition.HeaderClock()); }
 
 void TOrvaneTeletext::FormTimer(uint32_t timer_id) {
   if (timer_id == kTimer1) Timer1Timer();
@@ -392,12 +374,9 @@ void TOrvaneTeletext::Timer1Timer() {
 }
 
 // The subtitle refresh, switched on with the subtitles.
-void TOrvaneTeletext::Timer3Timer() {
-  if (m_services != nullptr) m_services->SubtitleTimerTick();
-}
+void TOrvaneTeletext::Timer3Timer() { m_settings.RefreshSubtitles(); }
 
 void TOrvaneTeletext::SetTimer3Enabled(bool enabled) {
-  m_timer3_enabled = enabled;
   if (enabled) {
     m_form->SetTimer(kTimer3, kTimer3Interval);
   } else {

@@ -13,30 +13,32 @@
 #include "ui/platform.h"
 #include "viewer/navigation.h"
 
-namespace forms {
+namespace shared {
 class FilterControl;
-class PageHistory;
-}
+class SettingsLink;
+}  // namespace shared
 namespace teletext {
 class Acquisition;
 }
 
 namespace viewer {
 
-// What the viewer reaches of the rest of the plug-in: the settings window's
-// recent-pages list and language and font operations, the subtitle renderer,
-// and the system.
-class ViewerServices {
- public:
-  virtual forms::PageHistory& PageHistory() = 0;
-  virtual ui::Platform& Platform() = 0;
-  virtual void SelectLanguage(int entry) = 0;
-  virtual void SelectAutomaticLanguage() = 0;
-  virtual void ChooseTeletextFontFromViewer() = 0;
-  virtual void SubtitleTimerTick() = 0;
+class TForm6;
 
- protected:
-  ~ViewerServices() = default;
+// What the viewer is given at creation. The tables, the font and the
+// language code belong to the plug-in and are read at every redraw. The
+// mouse control window is created after the viewer: it is reached only from
+// events, which start after the load.
+struct ViewerContext {
+  ui::Backend& backend;
+  ui::Platform& platform;
+  teletext::Acquisition& acquisition;
+  shared::FilterControl& filter;
+  render::CharTables& char_tables;
+  const ui::Font& teletext_font;
+  const std::string& language_code;
+  shared::SettingsLink& settings;
+  TForm6& mouse_control;
 };
 
 inline constexpr uint32_t kTimer1 = 1;  // periodic redraw
@@ -57,10 +59,7 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
  public:
   // The tables, the font and the language code belong
   // to the plug-in and are read at every redraw.
-  TOrvaneTeletext(ui::Backend& backend, teletext::Acquisition& acquisition,
-                  forms::FilterControl& filter, render::CharTables& char_tables,
-                  const ui::Font& teletext_font,
-                  const std::string& language_code);
+  explicit TOrvaneTeletext(const ViewerContext& context);
   ~TOrvaneTeletext();
 
   ui::Form& Window() { return *m_form; }
@@ -70,8 +69,6 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   // Draws the current page into TeletextImage.
   void RenderPage();
 
-  void SetServices(ViewerServices* services) { m_services = services; }
-  ViewerServices* Services() { return m_services; }
   ui::PopupMenu& PopupMenu1() { return *m_popup_menu; }
 
   void FormShow() override;
@@ -92,6 +89,9 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   // window, or brings it back restored and in front when it is minimised.
   void ShowTeletext();
 
+  // The mouse control's page box: the page chosen, subpage 0, drawn; no
+  // recent-pages entry.
+  void ShowPage(int page);
   // The command interpreter behind the keys, with its redraw.
   void RunViewerCommand(std::string_view name);
   // Double click and F: full screen, or back to the window.
@@ -120,20 +120,16 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
 
   // The blink: each tick shows or hides the flashing cells, drawing their rows only.
   void FlashTimer();
-  bool FlashTimerRunning() const { return m_flash_running; }
 
   void Timer1Timer();
   void Timer3Timer();
   void SetTimer3Enabled(bool enabled);
-  bool Timer3Enabled() const { return m_timer3_enabled; }
 
-  // The mouse control window closes with the viewer.
-  void SetMouseControlWindow(ui::Form* window) { m_mouse_control = window; }
-
-  ViewerState State;  // CurrentPage, CurrentSubpage, PageEntryDigits
-  int HoveredPage = 0;
-  teletext::PageLink HoveredLink;  // HoveredPage, with the subpage a row 24 label names
-  ui::Bounds WindowedBounds;
+  // CurrentPage, CurrentSubpage, PageEntryDigits; tests set it directly.
+  ViewerState& State() { return m_state; }
+  const ViewerState& State() const { return m_state; }
+  int HoveredPage() const { return m_hovered_page; }
+  const ui::Bounds& WindowedBounds() const { return m_windowed_bounds; }
 
  private:
   void FormCreate();
@@ -146,18 +142,22 @@ class TOrvaneTeletext final : public ui::FormEvents, public ui::ImageEvents {
   void StopFlashTimer();
 
   ui::Backend& m_backend;
+  ui::Platform& m_platform;
   teletext::Acquisition& m_acquisition;
-  forms::FilterControl& m_filter;
+  shared::FilterControl& m_filter;
   render::CharTables& m_char_tables;
   const std::string& m_language_code;
+  shared::SettingsLink& m_settings;
+  TForm6& m_mouse_control;  // closes with the viewer
+  ViewerState m_state;
+  int m_hovered_page = 0;
+  teletext::PageLink m_hovered_link;  // m_hovered_page, with the subpage a row 24 label names
+  ui::Bounds m_windowed_bounds;
   render::PageRenderer m_renderer;
   std::unique_ptr<ui::Form> m_form;
   std::unique_ptr<ui::Image> m_image;  // after the form: it goes first
   std::unique_ptr<ui::PopupMenu> m_popup_menu;
-  ui::Form* m_mouse_control = nullptr;
   bool m_maximized_before_full_screen = false;
-  ViewerServices* m_services = nullptr;
-  bool m_timer3_enabled = false;
   bool m_reveal = false;
   int m_revealed_page = 0;  // the page the reveal was for
   bool m_flash_running = false;

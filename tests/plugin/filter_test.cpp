@@ -10,7 +10,7 @@
 namespace plugin {
 namespace {
 
-class Settings final : public forms::SubtitlePageSettings {
+class Settings final : public shared::SubtitlePageSettings {
  public:
   void ClearSubtitlePageMenu() override { calls.push_back("clear menu"); }
   void SetSubtitlePage(int page) override { calls.push_back("page " + std::to_string(page)); }

@@ -113,10 +113,10 @@ TEST_F(PluginTest, ShowingTheViewerStartsTheFilterOnce) {
 }
 
 TEST_F(PluginTest, ChannelChangeRestartsOnlyWhileShowingOrRequested) {
-  plugin.Form1().SpinEdit2.SetValue(555);
+  plugin.Form1().SpinEdit2().SetValue(555);
   ChangeChannel("one", 0x100);
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(plugin.Form1().SpinEdit2.Value(), 555);
+  EXPECT_EQ(plugin.Form1().SpinEdit2().Value(), 555);
 
   plugin.OnMenuSelect(40500);
   ChangeChannel("two", 0x200);
@@ -124,7 +124,7 @@ TEST_F(PluginTest, ChannelChangeRestartsOnlyWhileShowingOrRequested) {
             (std::vector<uint32_t>{kFilterStartWParam, kFilterStopWParam, kFilterStartWParam}));
   EXPECT_EQ(host.messages[2].request.filter_number, 2);
   EXPECT_EQ(host.messages[2].request.pid, 0x200);
-  EXPECT_EQ(plugin.Form1().SpinEdit2.Value(), 100);  // 0 held to the minimum
+  EXPECT_EQ(plugin.Form1().SpinEdit2().Value(), 100);  // 0 held to the minimum
   // The decoder takes the new PID only at the next show.
   EXPECT_EQ(plugin.Acquisition().ActiveTeletextPid(), 0x100);
 }
@@ -132,7 +132,7 @@ TEST_F(PluginTest, ChannelChangeRestartsOnlyWhileShowingOrRequested) {
 TEST_F(PluginTest, ClosedFilterAndExitOnlyTouchTheSettingsWindow) {
   plugin.OnMenuSelect(40500);
   plugin.OnFilterClose();
-  EXPECT_EQ(plugin.Form1().Label2Caption, L"Done please (click remove dublicated)");
+  EXPECT_EQ(plugin.Form1().Label2Caption(), L"Done please (click remove dublicated)");
   EXPECT_TRUE(plugin.Filter().FilterActive());
   plugin.OnExit();
   plugin.OnExit();
@@ -177,7 +177,7 @@ class DiscoveryTest : public PluginTest {
     static_cast<ui::headless::HeadlessForm&>(plugin.Form1().Window()).DeliverPosted();
   }
   std::vector<std::wstring> Menu() { return plugin.Form1().SubtitlePageMenu(); }
-  int SubtitlePage() { return plugin.Form1().SpinEdit2.Value(); }
+  int SubtitlePage() { return plugin.Form1().SpinEdit2().Value(); }
 };
 
 TEST_F(DiscoveryTest, ListsEachSubtitlePageOnceOnTheUserInterfaceThread) {
@@ -211,13 +211,17 @@ TEST_F(DiscoveryTest, DiscoveriesFromBeforeARestartAreDropped) {
   EXPECT_FALSE(plugin.Acquisition().SubtitlePageListed(777));
 }
 
-TEST_F(DiscoveryTest, ItemClickReadsThePageFromTheCaption) {
-  plugin.Form1().SubtitlePageItemClick(L"&Page: 888");
-  EXPECT_EQ(SubtitlePage(), 888);
-  plugin.Form1().SubtitlePageItemClick(L"Page: 1&23");
-  EXPECT_EQ(SubtitlePage(), 123);
-  plugin.Form1().SubtitlePageItemClick(L"Something else");
-  EXPECT_EQ(SubtitlePage(), 123);
+TEST_F(DiscoveryTest, AnItemClickSetsTheSubtitlePageOfItsItem) {
+  ChangeChannel("arte", 0x042C);
+  plugin.OnMenuSelect(40500);
+  FeedSubtitleHeaders({{8, 0x88}, {7, 0x77}, {4, 0x56}});
+  RunUiThread();
+  ui::MenuItem& submenu = plugin.Form1().Selectsubtitlepage1();
+  ASSERT_EQ(submenu.Count(), 3u);
+  for (const auto& [item, page] : {std::pair{0, 888}, {2, 456}, {1, 777}}) {
+    submenu.Item(static_cast<size_t>(item)).Click();
+    EXPECT_EQ(SubtitlePage(), page);
+  }
 }
 
 TEST_F(PluginTest, ClosingTheViewerEmptiesThePagesOnlyWithoutAFilter) {

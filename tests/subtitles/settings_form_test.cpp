@@ -36,7 +36,7 @@ TEST_F(Settings, TrayMenuItemsInOrder) {
     EXPECT_EQ(items.Item(i).Name(), expected[i].name);
   }
   ui::MenuItem& languages = items.Item(kLanguage);
-  ASSERT_EQ(languages.Count(), forms::kLanguages.size() + 1);
+  ASSERT_EQ(languages.Count(), shared::kLanguages.size() + 1);
   EXPECT_EQ(languages.Item(0).Name(), L"ARA1");
   EXPECT_EQ(languages.Item(18).Caption(), L"Ukrainian (Cyrillic)");
   EXPECT_EQ(languages.Item(19).Caption(), L"Automatic");
@@ -47,17 +47,17 @@ TEST_F(Settings, TrayMenuItemsInOrder) {
 }
 
 TEST_F(Settings, DefaultsOfTheSettings) {
-  EXPECT_EQ(Form1().SpinEdit1.Value(), 28);
-  EXPECT_EQ(Form1().SpinEdit2.Value(), 100);
+  EXPECT_EQ(Form1().SpinEdit1().Value(), 28);
+  EXPECT_EQ(Form1().SpinEdit2().Value(), 100);
   EXPECT_EQ(Form1().SubtitleFont(), DefaultSubtitleFont());
   EXPECT_EQ(FontSizeInPoints(Form1().SubtitleFont(), 96), 28);
-  EXPECT_EQ(&plugin.TeletextFont(), &Form1().Label6.font);  // one TeletextFont
+  EXPECT_EQ(&plugin.TeletextFont(), &Form1().Label6().font);  // one TeletextFont
   EXPECT_EQ(Form1().TeletextFont().charset, ui::kArabicCharset);
-  EXPECT_EQ(Form1().ComboBox1.items.size(), 19u);
-  EXPECT_EQ(Form1().LanguageIndex(), forms::kAutomaticLanguageEntry);
+  EXPECT_EQ(Form1().ComboBox1().items.size(), 19u);
+  EXPECT_EQ(Form1().LanguageIndex(), shared::kAutomaticLanguageEntry);
   EXPECT_TRUE(plugin.LanguageCode().empty());  // each page in its own subset
   EXPECT_FALSE(Form1().SubtitlesEnabled());
-  EXPECT_EQ(Form1().CheckBox2.caption, L"CheckBox2");
+  EXPECT_EQ(Form1().CheckBox2().caption, L"CheckBox2");
   EXPECT_TRUE(TrayIcon().Visible());
   EXPECT_TRUE(Form1().PopupMenu1().AutoPopup());
 }
@@ -79,16 +79,16 @@ TEST_F(Settings, EnableAndDisableEachRunOnceWhenRepeated) {
   for (const Step& step : steps) {
     const size_t drawn_before = SubtitleLog().Texts().size();
     ChooseFromTray({step.item});
-    SCOPED_TRACE(Form1().CheckBox2.caption);
+    SCOPED_TRACE(Form1().CheckBox2().caption);
     EXPECT_EQ(Form5().Window().Showing(), step.showing);
     EXPECT_EQ(Viewer().TimerInterval(viewer::kTimer3), step.timer ? std::optional<uint32_t>(500) : std::nullopt);
-    EXPECT_EQ(Form1().CheckBox2.caption, step.caption);
+    EXPECT_EQ(Form1().CheckBox2().caption, step.caption);
     EXPECT_EQ(host.messages.size(), step.start_messages);
     renders += SubtitleLog().Texts().size() > drawn_before ? 1 : 0;
   }
   EXPECT_EQ(renders, 1);
   EXPECT_FALSE(plugin.Filter().FilterActive());  // cleared without a stop
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 0);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 0);
 }
 
 TEST_F(Settings, DisableThenEnableAsksForTheFilterAgain) {
@@ -110,21 +110,21 @@ TEST_F(Settings, APageItemWhileSubtitlesAreOffOnlySetsThePage) {
   ASSERT_EQ(Form1().SubtitlePageMenu(), std::vector<std::wstring>{L"Page: 888"});
   const size_t messages = host.messages.size();
   ChooseFromTray({kPages, 0});
-  EXPECT_EQ(Form1().SpinEdit2.Value(), 888);
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 0);
+  EXPECT_EQ(Form1().SpinEdit2().Value(), 888);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 0);
   EXPECT_FALSE(Form5().Window().Showing());
   EXPECT_FALSE(Viewer().TimerInterval(viewer::kTimer3));
   EXPECT_EQ(host.messages.size(), messages);
   ChooseFromTray({kEnable});
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 888);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 888);
 }
 
 TEST_F(Settings, TheTrayMenuOpensOnlyWhileItsSwitchIsOn) {
-  Form1().CheckBox1.checked = false;
+  Form1().CheckBox1().checked = false;
   Form1().CheckBox3Click();
   TrayIcon().RightClick();
   EXPECT_TRUE(TrayMenu().Popups().empty());
-  Form1().CheckBox1.checked = true;
+  Form1().CheckBox1().checked = true;
   Form1().CheckBox3Click();
   TrayIcon().RightClick();
   EXPECT_EQ(TrayMenu().Popups().size(), 1u);
@@ -155,7 +155,7 @@ TEST(SettingsLanguage, SameResultFromHostTrayAndViewerMenus) {
       {"host command", [](FreshPlugin& f) { f.plugin.OnMenuSelect(40507); }},
       {"tray menu", [](FreshPlugin& f) { f.ChooseFromTray({kLanguage, 4}); }},
       {"viewer menu", [](FreshPlugin& f) {
-         static_cast<viewer::ViewerServices&>(f.plugin).SelectLanguage(4);
+         f.plugin.OrvaneTeletext().LanguageMenu().Item(4).Click();
        }},
   };
   for (const Way& way : ways) {
@@ -199,7 +199,7 @@ TEST(SettingsLanguage, AutomaticFromTrayOrViewerGoesBackToEachPagesOwnSubset) {
     }
     EXPECT_EQ(fresh.plugin.LanguageCode(), "");
     EXPECT_TRUE(fresh.plugin.CharTables().Automatic);
-    EXPECT_EQ(fresh.plugin.Form1().LanguageIndex(), forms::kAutomaticLanguageEntry);
+    EXPECT_EQ(fresh.plugin.Form1().LanguageIndex(), shared::kAutomaticLanguageEntry);
     EXPECT_EQ(fresh.ViewerRedraws(), redraws + 1);
     for (ui::MenuItem* menu : {&tray, &viewer}) {
       EXPECT_FALSE(menu->Item(5).Checked());
@@ -223,7 +223,7 @@ TEST_F(Settings, TeletextFontDialogCancelledStillRebuildsAndRedraws) {
     SCOPED_TRACE(way.name);
     plugin.CharTables().TablesLanguage = "stale";
     // A subpage the viewer has not drawn yet: the redraw brings it.
-    ++plugin.OrvaneTeletext().State.CurrentSubpage;
+    ++plugin.OrvaneTeletext().State().current_subpage;
     const int redraws = ViewerRedraws();
     std::optional<bool> on_top_meanwhile;
     backend.font_dialog = [&](const ui::Font& loaded) -> std::optional<ui::Font> {
@@ -260,7 +260,7 @@ TEST_F(Settings, SubtitleFontSizeTakesTheDialogsSizeAlsoOnCancel) {
   };
   for (const Case c : {Case{"cancelled", std::nullopt, 28}, Case{"confirmed", 20, 20}}) {
     SCOPED_TRACE(c.name);
-    Form1().SpinEdit1.SetValue(99);
+    Form1().SpinEdit1().SetValue(99);
     backend.font_dialog = [&](const ui::Font& loaded) -> std::optional<ui::Font> {
       EXPECT_EQ(loaded, Form1().SubtitleFont());
       if (!c.chosen_points) return std::nullopt;
@@ -270,7 +270,7 @@ TEST_F(Settings, SubtitleFontSizeTakesTheDialogsSizeAlsoOnCancel) {
     };
     const size_t drawn = SubtitleLog().Texts().size();
     ChooseFromTray({kSubtitleFont});
-    EXPECT_EQ(Form1().SpinEdit1.Value(), c.size);
+    EXPECT_EQ(Form1().SpinEdit1().Value(), c.size);
     EXPECT_EQ(SubtitleLog().Texts().size(), drawn + 4);  // rendered
     EXPECT_FALSE(Form5().Window().Showing());             // and still hidden
     EXPECT_TRUE(Headless(Form5().Window()).StayOnTop());
@@ -292,16 +292,16 @@ TEST_F(Settings, SubtitleFontSizeIsInPointsAtTheScreensResolution) {
       return font;
     };
     ChooseFromTray({kSubtitleFont});
-    EXPECT_EQ(Form1().SpinEdit1.Value(), c.points);
+    EXPECT_EQ(Form1().SpinEdit1().Value(), c.points);
   }
 }
 
 TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
   ChooseFromTray({kShow});
-  plugin.OrvaneTeletext().State.CurrentPage = 321;
+  plugin.OrvaneTeletext().State().current_page = 321;
   ChooseFromTray({kShow});  // already showing: no show sequence again
   EXPECT_TRUE(Viewer().Showing());
-  EXPECT_EQ(plugin.OrvaneTeletext().State.CurrentPage, 321);
+  EXPECT_EQ(plugin.OrvaneTeletext().State().current_page, 321);
 
   // Minimised it still shows, but the command brings it back, from either menu.
   for (const auto& show : {std::function<void()>([this] { ChooseFromTray({kShow}); }),
@@ -311,7 +311,7 @@ TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
     show();
     EXPECT_EQ(Viewer().GetWindowState(), ui::WindowState::Normal);
     EXPECT_EQ(Viewer().BroughtToFront(), fronts + 1);
-    EXPECT_EQ(plugin.OrvaneTeletext().State.CurrentPage, 321);
+    EXPECT_EQ(plugin.OrvaneTeletext().State().current_page, 321);
   }
 }
 

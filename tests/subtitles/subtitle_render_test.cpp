@@ -36,13 +36,13 @@ TEST_F(SubtitleRender, ShowsTheBoxedTextOfRows20To23WithoutColumn39) {
   ChooseFromTray({5});
   SubtitleLog().ClearLog();
   Enable();  // SpinEdit2 still holds 100; the enable draws at once
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 100);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 100);
   EXPECT_EQ(DrawnTexts(), (std::vector<std::u16string>{Shown("  Bonjour"), Shown("   rouge"), Shown(""),
                                                         Shown("  fin")}));
   for (size_t row = 0; row < 4; ++row) {
     const auto& text = SubtitleLog().Texts()[row];
     EXPECT_EQ(text.x, 1);
-    EXPECT_EQ(text.y, static_cast<int>(row) * Form5().SubtitleCellHeight);
+    EXPECT_EQ(text.y, static_cast<int>(row) * Form5().SubtitleCellHeight());
     EXPECT_TRUE(text.in_path);
   }
 }
@@ -62,10 +62,10 @@ TEST_F(SubtitleRender, EachRowIsOneFilledAndOutlinedPathDrawnTransparent) {
   }
   EXPECT_EQ(SubtitleLog().GetBackgroundMode(), ui::BackgroundMode::Opaque);  // restored
   ui::Bitmap& image = Form5().SubtitleImage();
-  const int row_top = 2 * Form5().SubtitleCellHeight;
-  const int h_left = 1 + Form5().SubtitleCellWidth;  // after two narrower spaces
+  const int row_top = 2 * Form5().SubtitleCellHeight();
+  const int h_left = 1 + Form5().SubtitleCellWidth();  // after two narrower spaces
   EXPECT_EQ(image.Pixel(h_left + 2, row_top + 3), (ui::Rgb{255, 251, 240}));  // inside "H"
-  const int past_the_text = 1 + 39 * Form5().SubtitleCellWidth + 2;  // still in the last cell
+  const int past_the_text = 1 + 39 * Form5().SubtitleCellWidth() + 2;  // still in the last cell
   EXPECT_EQ(image.Pixel(past_the_text, row_top + 3), (ui::Rgb{0, 0, 0}));
 }
 
@@ -81,7 +81,7 @@ TEST_F(SubtitleRender, SupplementaryCharactersOfRows20To23ComeFromG2) {
   SubtitleLog().ClearLog();
   Timer3Tick();
   const char16_t g2 = static_cast<char16_t>(plugin.CharTables().G2Map[0x42 - 0x20]);
-  EXPECT_EQ(Form5().SubtitlePage.At(21, 5).character, g2);
+  EXPECT_EQ(Form5().SubtitlePage().At(21, 5).character, g2);
   EXPECT_EQ(DrawnTexts()[1].substr(2, 4), (std::u16string{u'c', u'a', u'f', g2}));
 }
 
@@ -147,10 +147,10 @@ TEST_F(SubtitleRender, TheTimerTakesThePageSettingAtEachTick) {
   Enable();
   FeedPage(8, 0x88, {{20, Boxed("huit")}});
   FeedPage(7, 0x77, {{20, Boxed("sept")}});
-  Form1().SubtitlePageItemClick(L"Page: 888");
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 100);  // not before the tick
+  Form1().SubtitlePageItemClick(888);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 100);  // not before the tick
   Timer3Tick();
-  EXPECT_EQ(Form5().ActiveSubtitlePage, 888);
+  EXPECT_EQ(Form5().ActiveSubtitlePage(), 888);
   EXPECT_EQ(DrawnTexts().back(), Shown("")) << "row 23";
   EXPECT_EQ(DrawnTexts()[DrawnTexts().size() - 4], Shown("  huit"));
 }
@@ -193,7 +193,7 @@ TEST_F(SubtitleRender, TheWindowNeverRunsOffTheHostsDisplay) {
     EXPECT_LE(WindowBounds().width, c.display.width);
     EXPECT_EQ(ui::headless::FontHeight(SubtitleLog().Texts().back().font), c.drawn_height);
     EXPECT_EQ(Form1().SubtitleFont().height, 80);
-    EXPECT_EQ(Form1().SpinEdit1.Value(), 60);
+    EXPECT_EQ(Form1().SpinEdit1().Value(), 60);
     ChooseFromTray({5});
   }
 }
@@ -223,7 +223,7 @@ TEST_F(SubtitleRender, BoxedTextAboveRow20GrowsTheWindowUpwards) {
   ChooseSubtitleFontOfHeight(20);
   Enable();
   Timer3Tick();  // sized for the font
-  const int h = Form5().SubtitleCellHeight;
+  const int h = Form5().SubtitleCellHeight();
   const int bottom = WindowBounds().top + WindowBounds().height;
   FeedPage(1, 0x00, {{1, "unboxed, a TV hides it"}, {2, Boxed("First line")}, {3, Boxed("\x03" "second")},
                      {21, "not boxed either"}});
@@ -261,7 +261,7 @@ TEST_F(SubtitleRender, AWindowOfManyRowsStaysOnItsDisplay) {
   EXPECT_EQ(DrawnTexts().size(), 23u);
   EXPECT_EQ(WindowBounds().top, 0);
   EXPECT_LE(WindowBounds().height, 1024);
-  EXPECT_EQ(WindowBounds().height, std::min(1024, 23 * Form5().SubtitleCellHeight));
+  EXPECT_EQ(WindowBounds().height, std::min(1024, 23 * Form5().SubtitleCellHeight()));
 }
 
 TEST_F(SubtitleRender, DoubleHeightRowsAreDrawnTwiceAsHighAndHideTheRowBelow) {
@@ -271,7 +271,7 @@ TEST_F(SubtitleRender, DoubleHeightRowsAreDrawnTwiceAsHighAndHideTheRowBelow) {
                      {22, Boxed("small")}});
   SubtitleLog().ClearLog();
   Timer3Tick();
-  const int h = Form5().SubtitleCellHeight;
+  const int h = Form5().SubtitleCellHeight();
   const auto& texts = SubtitleLog().Texts();
   ASSERT_EQ(texts.size(), 3u);  // rows 20, 22, 23
   EXPECT_EQ(texts[0].text, Shown("   Big words"));
@@ -292,7 +292,7 @@ TEST_F(SubtitleRender, TheOptionsDrawTheBroadcastColoursAndABox) {
   Timer3Tick();
   FeedPage(1, 0x00, {{21, Boxed("\x03" "Yellow" "\x06" "Cyan")}});
   Timer3Tick();
-  const int w = Form5().SubtitleCellWidth;
+  const int w = Form5().SubtitleCellWidth();
   ui::MenuItem& items = Form1().PopupMenu1().Items();
   struct Step {
     const char* what;

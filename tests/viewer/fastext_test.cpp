@@ -78,15 +78,15 @@ TEST_F(FastextTest, ColourKeysAndIFollowTheFastextLinks) {
                          {'I', 199, 0}};
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.key);
-    viewer.State = {100, 0, ""};
+    viewer.State() = {100, 0, ""};
     viewer.RenderPage();
     Key(step.key);
     EXPECT_EQ(Page(), step.page);
-    EXPECT_EQ(viewer.State.CurrentSubpage, step.subpage);
+    EXPECT_EQ(viewer.State().current_subpage, step.subpage);
     EXPECT_EQ(services.history.Items().back().caption, std::to_wstring(step.page));
   }
   // 200 arrives while shown: the next refresh shows it.
-  viewer.State = {200, 0, ""};
+  viewer.State() = {200, 0, ""};
   viewer.RenderPage();
   EXPECT_FALSE(viewer.Renderer().Shown().header.intact);
   Store({Header(2, 0x00), ttxenc::EncodeRow(2, 1, "SPORT")});
@@ -122,7 +122,7 @@ TEST_F(FastextTest, RowTwentyFourShowsAndItsLabelsAreLinks) {
   // The hand over a label, the default over the spaces between them.
   Image().MouseMove(4 * CellWidth() + 1, 24 * CellHeight() + 2);
   EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::HandPoint);
-  EXPECT_EQ(viewer.HoveredPage, 101);
+  EXPECT_EQ(viewer.HoveredPage(), 101);
   Image().MouseMove(8 * CellWidth() + 1, 24 * CellHeight() + 2);
   EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::Default);
   struct Case {
@@ -132,14 +132,14 @@ TEST_F(FastextTest, RowTwentyFourShowsAndItsLabelsAreLinks) {
   };
   for (const Case& c : {Case{3, 101, 0}, Case{12, 200, 0}, Case{22, 300, 0}, Case{37, 400, 1}}) {
     SCOPED_TRACE(c.column);
-    viewer.State = {100, 0, ""};
+    viewer.State() = {100, 0, ""};
     viewer.RenderPage();
     ClickCell(24, c.column);
     EXPECT_EQ(Page(), c.page);
-    EXPECT_EQ(viewer.State.CurrentSubpage, c.subpage);
+    EXPECT_EQ(viewer.State().current_subpage, c.subpage);
   }
   // The text export takes row 24 too: 25 lines of 40 and CR LF.
-  viewer.State = {100, 0, ""};
+  viewer.State() = {100, 0, ""};
   viewer.RenderPage();
   viewer.Savecurrentpageasunicodetext1Click();
   ASSERT_EQ(services.platform.files.size(), 1u);
@@ -157,7 +157,7 @@ TEST_F(FastextTest, RowTwentyFourShowsAndItsLabelsAreLinks) {
   // The control byte without the row 24 bit: links work, row 24 stays hidden.
   Store({Header(1, 0x05), ttxenc::EncodeRow(1, 24, "\x01Hidden"),
          ttxenc::EncodeX27Links(1, {LinkTo(101), LinkTo(0), LinkTo(0), LinkTo(0), LinkTo(0), LinkTo(0)}, 0)});
-  viewer.State = {105, 0, ""};
+  viewer.State() = {105, 0, ""};
   viewer.RenderPage();
   EXPECT_EQ(viewer.Renderer().ShownRows(), 24);
   EXPECT_EQ(viewer.TeletextImage().Picture().Height() % 24, 0);
@@ -188,7 +188,7 @@ TEST_F(FastextTest, WithoutFastextLinksTopDrivesTheKeysAndRowTwentyFour) {
   Store({Header(1, 0x01), ttxenc::EncodeRow(1, 1, "NEWS"),
          ttxenc::EncodeX27Links(1, {LinkTo(0), LinkTo(0), LinkTo(0), LinkTo(0), LinkTo(0), LinkTo(0)}),
          Header(1, 0x02), ttxenc::EncodeRow(1, 1, "MORE NEWS")});
-  viewer.State = {101, 0, ""};
+  viewer.State() = {101, 0, ""};
   viewer.RenderPage();
   ASSERT_EQ(viewer.Renderer().ShownRows(), 25);
   // Red previous, green next, yellow next group, cyan next block.
@@ -202,19 +202,19 @@ TEST_F(FastextTest, WithoutFastextLinksTopDrivesTheKeysAndRowTwentyFour) {
     int page;
   };
   for (const Step& step : {Step{'R', 100}, Step{'G', 102}, Step{'Y', 110}, Step{'B', 200}}) {
-    viewer.State = {101, 0, ""};
+    viewer.State() = {101, 0, ""};
     viewer.RenderPage();
     Key(step.key);
     EXPECT_EQ(Page(), step.page) << step.key;
   }
-  viewer.State = {101, 0, ""};
+  viewer.State() = {101, 0, ""};
   viewer.RenderPage();
   Key('I');  // TOP gives no index link
   EXPECT_EQ(Page(), 101);
   ClickCell(24, 22);
   EXPECT_EQ(Page(), 110);
   // A page not received shows no row 24, but its keys follow TOP.
-  viewer.State = {200, 0, ""};
+  viewer.State() = {200, 0, ""};
   viewer.RenderPage();
   EXPECT_EQ(viewer.Renderer().ShownRows(), 24);
   Key(kF1 + 1);

@@ -12,11 +12,8 @@ namespace {
 class MouseControlTest : public ::testing::Test, protected testing::ViewerHarness {
  protected:
   MouseControlTest() : ViewerHarness({1024, 768}) {
-    viewer.SetMouseControlWindow(&mouse.Window());
-    mouse.SetViewer(&viewer);
     viewer.Window().Show();
   }
-  TForm6 mouse{backend};
 };
 
 TEST_F(MouseControlTest, TheViewersMenuHoldsItsItemsInOrder) {
@@ -34,7 +31,7 @@ TEST_F(MouseControlTest, TheViewersMenuHoldsItsItemsInOrder) {
   EXPECT_EQ(items.Item(0).Item(19).Caption(), L"Automatic");
   items.Item(0).Item(4).Click();
   items.Item(0).Item(19).Click();
-  EXPECT_EQ(services.languages, (std::vector<int>{4, forms::kAutomaticLanguageEntry}));
+  EXPECT_EQ(services.languages, (std::vector<int>{4, shared::kAutomaticLanguageEntry}));
   EXPECT_EQ(items.Item(7).Name(), L"Reveal1");
   items.Item(9).Click();  // "Show mouse control"
   EXPECT_TRUE(mouse.Window().Showing());
@@ -56,11 +53,11 @@ TEST_F(MouseControlTest, ButtonsFollowThePageRulesWithoutHistory) {
       {5, 110, 3, 999, 0}, {6, 555, 3, 100, 0},
   };
   for (const Case& c : kCases) {
-    viewer.State.CurrentPage = c.page;
-    viewer.State.CurrentSubpage = c.subpage;
+    viewer.State().current_page = c.page;
+    viewer.State().current_subpage = c.subpage;
     mouse.Button(c.button).Click();
     EXPECT_EQ(Page(), c.expected_page) << mouse.Button(c.button).Caption() << " on " << c.page;
-    EXPECT_EQ(viewer.State.CurrentSubpage, c.expected_subpage) << mouse.Button(c.button).Caption();
+    EXPECT_EQ(viewer.State().current_subpage, c.expected_subpage) << mouse.Button(c.button).Caption();
   }
   EXPECT_TRUE(services.history.Items().empty());
 }
@@ -70,13 +67,13 @@ TEST_F(MouseControlTest, ThePageBoxSelectsPagesAndNamesWhatIsNoNumber) {
   EXPECT_EQ(mouse.Label1().Caption(), L"Quick magazine  selection");
   mouse.ComboBox1().SetText(L"500");
   EXPECT_EQ(Page(), 500);
-  viewer.State.CurrentSubpage = 7;
+  viewer.State().current_subpage = 7;
   mouse.ComboBox1().SetText(L"2");  // typing 250: 2, 25, 250
   mouse.ComboBox1().SetText(L"25");
   EXPECT_EQ(Page(), 500);
   mouse.ComboBox1().SetText(L"250");
   EXPECT_EQ(Page(), 250);
-  EXPECT_EQ(viewer.State.CurrentSubpage, 0);
+  EXPECT_EQ(viewer.State().current_subpage, 0);
   mouse.ComboBox1().SetText(L"abc");
   EXPECT_EQ(Page(), 250);
   EXPECT_EQ(services.platform.messages, std::vector<std::wstring>{L"'abc' is not a valid integer value"});

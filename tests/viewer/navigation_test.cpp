@@ -38,28 +38,28 @@ TEST(RunViewerCommand, FollowsTheNavigationRulesWithTheirOddities) {
   for (const Case& c : kCases) {
     ViewerState state{c.page, c.subpage, ""};
     EXPECT_EQ(RunViewerCommand(state, c.command), c.effect) << c.command << " on " << c.page;
-    EXPECT_EQ(state.CurrentPage, c.expected_page) << c.command << " on " << c.page;
-    EXPECT_EQ(state.CurrentSubpage, c.expected_subpage) << c.command << " on " << c.page;
+    EXPECT_EQ(state.current_page, c.expected_page) << c.command << " on " << c.page;
+    EXPECT_EQ(state.current_subpage, c.expected_subpage) << c.command << " on " << c.page;
   }
 }
 
 TEST(RunViewerCommand, ThreeDigitsSelectAPageAndOtherCommandsLeaveThemPending) {
   ViewerState state{300, 5, ""};
   for (std::string_view digit : {"0", "9", "9"}) RunViewerCommand(state, digit);
-  EXPECT_EQ(state.CurrentPage, 100);  // below 100 selects 100
+  EXPECT_EQ(state.current_page, 100);  // below 100 selects 100
   for (std::string_view digit : {"9", "9", "9"}) RunViewerCommand(state, digit);
-  EXPECT_EQ(state.CurrentPage, 999);
+  EXPECT_EQ(state.current_page, 999);
 
   state = {300, 5, ""};
   RunViewerCommand(state, "1");
   RunViewerCommand(state, "2");
-  EXPECT_EQ(state.PageEntryDigits, "12");
+  EXPECT_EQ(state.page_entry_digits, "12");
   RunViewerCommand(state, "ProgDown");
-  EXPECT_EQ(state.CurrentPage, 290);
+  EXPECT_EQ(state.current_page, 290);
   RunViewerCommand(state, "5");
-  EXPECT_EQ(state.CurrentPage, 125);
-  EXPECT_EQ(state.CurrentSubpage, 0);
-  EXPECT_TRUE(state.PageEntryDigits.empty());
+  EXPECT_EQ(state.current_page, 125);
+  EXPECT_EQ(state.current_subpage, 0);
+  EXPECT_TRUE(state.page_entry_digits.empty());
 }
 
 TEST(KeyCommand, MapsTheKeysOfTheViewer) {

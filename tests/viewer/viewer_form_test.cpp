@@ -35,13 +35,13 @@ class ViewerFormTest : public ::testing::Test, protected testing::ViewerHarness 
 };
 
 TEST_F(ViewerFormTest, ShowingMakesTheTeletextFolderAndStartsOnPageOneHundred) {
-  viewer.State.CurrentPage = 456;
+  viewer.State().current_page = 456;
   viewer.Window().Show();
   EXPECT_TRUE(services.platform.FolderExists(L"C:\\Host\\Teletext"));
   EXPECT_EQ(Page(), 100);
   EXPECT_EQ(acquisition.ActiveTeletextPid(), 0x042C);
   EXPECT_EQ(host.sent, std::vector<uint32_t>{plugin::kFilterStartWParam});
-  EXPECT_EQ(viewer.WindowedBounds, viewer.Window().GetBounds());
+  EXPECT_EQ(viewer.WindowedBounds(), viewer.Window().GetBounds());
 }
 
 TEST_F(ViewerFormTest, KeysRunTheirCommandsAndEveryKeyLeavesHistory) {
@@ -74,10 +74,10 @@ TEST_F(ViewerFormTest, APageNumberOnThePageIsALink) {
   const int cell_width = viewer.TeletextImage().Width() / 40;
   const int cell_height = viewer.TeletextImage().Height() / 24;
   Image().MouseMove(5 * cell_width + 1, 5 * cell_height + 2);
-  EXPECT_EQ(viewer.HoveredPage, 150);
+  EXPECT_EQ(viewer.HoveredPage(), 150);
   EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::HandPoint);
   Image().MouseMove(13 * cell_width + 1, 5 * cell_height + 2);  // on 2001
-  EXPECT_EQ(viewer.HoveredPage, 0);
+  EXPECT_EQ(viewer.HoveredPage(), 0);
   EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::Default);
   Image().Click(13 * cell_width + 1, 5 * cell_height + 2);
   EXPECT_EQ(Page(), 100);

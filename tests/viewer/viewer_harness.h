@@ -1,17 +1,20 @@
 #pragma once
 // A viewer window on the headless backend with everything it reaches: the
-// filter and its host, the stores, the tables, and recording services.
+// filter and its host, the stores, the tables, a recording settings window
+// and the mouse control window.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "forms/languages.h"
-#include "forms/page_history.h"
+#include "shared/languages.h"
+#include "shared/page_history.h"
 #include "plugin/filter.h"
 #include "teletext/acquisition.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/headless/headless_platform.h"
+#include "shared/window_links.h"
+#include "viewer/mouse_control_form.h"
 #include "viewer/viewer_form.h"
 
 namespace viewer::testing {
@@ -22,16 +25,16 @@ class RecordingHost final : public plugin::HostLink {
   std::vector<uint32_t> sent;  // the wParams, in order
 };
 
-class RecordingServices final : public ViewerServices {
+// The settings window as the viewer reaches it, and the system.
+class RecordingServices final : public shared::SettingsLink {
  public:
-  forms::PageHistory& PageHistory() override { return history; }
-  ui::Platform& Platform() override { return platform; }
+  shared::PageHistory& RecentPages() override { return history; }
   void SelectLanguage(int entry) override { languages.push_back(entry); }
-  void SelectAutomaticLanguage() override { languages.push_back(forms::kAutomaticLanguageEntry); }
-  void ChooseTeletextFontFromViewer() override { ++font_dialogs; }
-  void SubtitleTimerTick() override { ++subtitle_ticks; }
+  void SelectAutomaticLanguage() override { languages.push_back(shared::kAutomaticLanguageEntry); }
+  void ChooseTeletextFontOffTop() override { ++font_dialogs; }
+  void RefreshSubtitles() override { ++subtitle_ticks; }
 
-  forms::PageHistory history;
+  shared::PageHistory history;
   ui::headless::HeadlessPlatform platform;
   std::vector<int> languages;
   int font_dialogs = 0;
@@ -39,9 +42,9 @@ class RecordingServices final : public ViewerServices {
 };
 
 struct ViewerHarness {
-  explicit ViewerHarness(ui::ScreenSize screen) : backend(screen) { viewer.SetServices(&services); }
+  explicit ViewerHarness(ui::ScreenSize screen) : backend(screen) {}
 
-  int Page() const { return viewer.State.CurrentPage; }
+  int Page() const { return viewer.State().current_page; }
 
   ui::headless::HeadlessBackend backend;
   RecordingHost host;
@@ -52,7 +55,8 @@ struct ViewerHarness {
   ui::Font font = render::DefaultTeletextFont();
   std::string language_code = "ENG";
   RecordingServices services;
-  TOrvaneTeletext viewer{backend, acquisition, filter, tables, font, language_code};
+  TOrvaneTeletext viewer{{backend, services.platform, acquisition, filter, tables, font, language_code, services, mouse}};
+  TForm6 mouse{backend, services.platform, viewer};
 };
 
 }  // namespace viewer::testing

@@ -18,8 +18,6 @@ class ViewerPlacementTest : public ::testing::Test, protected testing::ViewerHar
  protected:
   ViewerPlacementTest() : ViewerHarness({1920, 1080}) {
     backend.monitors = {kPrimary, kSecond};
-    viewer.SetMouseControlWindow(&mouse.Window());
-    mouse.SetViewer(&viewer);
     viewer.Window().Show();
   }
   ui::headless::HeadlessForm& Form() { return static_cast<ui::headless::HeadlessForm&>(viewer.Window()); }
@@ -32,13 +30,12 @@ class ViewerPlacementTest : public ::testing::Test, protected testing::ViewerHar
     viewer.Window().SetBounds(bounds);
   }
 
-  TForm6 mouse{backend};
 };
 
 TEST_F(ViewerPlacementTest, FullScreenAndBackReturnsToWhereTheUserMovedTheWindow) {
   DragTo(200, 150);
   const ui::Bounds moved = viewer.Window().GetBounds();
-  EXPECT_EQ(viewer.WindowedBounds, moved);
+  EXPECT_EQ(viewer.WindowedBounds(), moved);
   struct Way {
     const char* name;
     std::function<void()> enter;
@@ -59,7 +56,7 @@ TEST_F(ViewerPlacementTest, MaximisedBeforeFullScreenComesBackMaximised) {
   DragTo(100, 100);
   const ui::Bounds normal = viewer.Window().GetBounds();
   viewer.Window().SetWindowState(ui::WindowState::Maximized);
-  EXPECT_EQ(viewer.WindowedBounds, normal);  // the maximised size is not the user's
+  EXPECT_EQ(viewer.WindowedBounds(), normal);  // the maximised size is not the user's
 
   Key(kKeyEscape);  // windowed already: stays maximised
   EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::Maximized);
@@ -77,18 +74,18 @@ TEST_F(ViewerPlacementTest, MaximisedBeforeFullScreenComesBackMaximised) {
 }
 
 TEST_F(ViewerPlacementTest, ShowTeletextBringsAMinimisedViewerBack) {
-  viewer.State.CurrentPage = 123;
+  viewer.State().current_page = 123;
   viewer.Window().SetWindowState(ui::WindowState::Minimized);
   ASSERT_TRUE(viewer.Window().Showing());
   viewer.ShowTeletext();
   EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::Normal);
   EXPECT_EQ(Form().BroughtToFront(), 1);
-  EXPECT_EQ(viewer.State.CurrentPage, 123);  // brought back, not shown anew
+  EXPECT_EQ(viewer.State().current_page, 123);  // brought back, not shown anew
 
   viewer.Window().Close();
   viewer.ShowTeletext();
   EXPECT_TRUE(viewer.Window().Showing());
-  EXPECT_EQ(viewer.State.CurrentPage, 100);
+  EXPECT_EQ(viewer.State().current_page, 100);
 }
 
 TEST_F(ViewerPlacementTest, FullScreenAndTheMouseControlWindowUseTheViewersDisplay) {

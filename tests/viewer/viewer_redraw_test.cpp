@@ -35,7 +35,7 @@ class ViewerRedrawTest : public ::testing::Test, protected testing::ViewerHarnes
 
 TEST_F(ViewerRedrawTest, ShowingBuildsTheTablesAndDrawsPageOneHundredIntoTheWholeImage) {
   EXPECT_EQ(Drawn().Width(), 0);  // nothing drawn while hidden
-  viewer.State.CurrentPage = 555;
+  viewer.State().current_page = 555;
   viewer.Window().Show();
   EXPECT_EQ(tables.TablesLanguage, "FRA");
   EXPECT_EQ(viewer.TeletextImage().GetBounds(), (ui::Bounds{0, 0, 325, 390}));
@@ -51,12 +51,12 @@ TEST_F(ViewerRedrawTest, Timer1RedrawsEveryTwoSecondsOnlyWhileShowing) {
   EXPECT_EQ(Drawn().Log().Texts().size(), 0u);
 
   viewer.Window().Show();
-  viewer.State.PageEntryDigits = "12";
+  viewer.State().page_entry_digits = "12";
   Form().FireTimer(kTimer1);
   EXPECT_EQ(Label(), u"12    ");
 
   viewer.Window().Close();
-  viewer.State.PageEntryDigits.clear();
+  viewer.State().page_entry_digits.clear();
   Form().FireTimer(kTimer1);
   EXPECT_EQ(Label(), u"12    ");
   EXPECT_EQ(Form().TimerInterval(kTimer1), 2000u);  // it keeps running while hidden
@@ -71,7 +71,7 @@ TEST_F(ViewerRedrawTest, AResizeRedrawsAtTheNewSize) {
 }
 
 TEST_F(ViewerRedrawTest, Timer3StartsDisabledAndSwitchesToFiveHundredMilliseconds) {
-  EXPECT_FALSE(viewer.Timer3Enabled());
+  EXPECT_FALSE(Form().TimerInterval(kTimer3).has_value());
   viewer.SetTimer3Enabled(true);
   EXPECT_EQ(Form().TimerInterval(kTimer3), 500u);
   viewer.SetTimer3Enabled(false);
@@ -108,7 +108,7 @@ TEST_F(ViewerRedrawTest, ATickDrawsOnlyTheRowsThatChanged) {
       {"a row", [&] { store({ttxenc::EncodeRow(1, 5, "FIVE AND MORE")}); }, {5}},
       // The row below double height text shows nothing of its own.
       {"under a double height row", [&] { store({ttxenc::EncodeRow(1, 10, "HIDDEN")}); }, {}},
-      {"another page", [&] { viewer.State.CurrentPage = 101; }, {all}},
+      {"another page", [&] { viewer.State().current_page = 101; }, {all}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -23,6 +23,7 @@
 #include "ui/win32/text_conversion.h"
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_canvas.h"
+#include "ui/win32/win32_form.h"
 #include "ui/win32/win32_image.h"
 
 namespace {
@@ -334,6 +335,29 @@ TEST_F(Win32ImageTest, ShowsThePictureAtItsNaturalSizeOnTheFormColour) {
   form->Hide();
   EXPECT_EQ(inside, RGB(255, 0, 0));
   EXPECT_EQ(beside, RGB(0, 0, 0));
+}
+
+// Each window goes with its owner, and a form that goes before its image
+// takes the image's window along, which the image then leaves alone.
+TEST_F(Win32ImageTest, TheWindowsGoWithTheirOwnersInEitherOrder) {
+  const HWND form_window = static_cast<ui::win32::Win32Form&>(*form).Handle();
+  ASSERT_NE(child, nullptr);
+  image.reset();
+  EXPECT_FALSE(IsWindow(child));
+  form.reset();
+  EXPECT_FALSE(IsWindow(form_window));
+
+  ui::FormOptions options;
+  options.class_name = L"OrvaneImageTest";
+  form = backend.CreateForm(options, recorder);
+  image = form->CreateImage(recorder);
+  const HWND second_form = static_cast<ui::win32::Win32Form&>(*form).Handle();
+  const HWND second_child = FindWindowExW(second_form, nullptr, ui::win32::kImageClassName, nullptr);
+  ASSERT_NE(second_child, nullptr);
+  form.reset();
+  EXPECT_FALSE(IsWindow(second_form));
+  EXPECT_FALSE(IsWindow(second_child));
+  image.reset();
 }
 
 TEST_F(Win32ImageTest, MessageTimersReachTheOwner) {

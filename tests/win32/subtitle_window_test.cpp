@@ -25,6 +25,7 @@
 
 #include "encoder/ttx_encoder.h"
 #include "ui/win32/dc_guards.h"
+#include "ui/win32/tray_window.h"
 #include "ui/win32/unique_handle.h"
 #include "win32/test_host.h"
 
@@ -33,7 +34,7 @@ namespace {
 using namespace mdapi;
 using test_support::Pump;
 
-constexpr UINT kTrayCallbackMessage = WM_APP + 2;  // what the shell sends the tray window
+using ui::win32::kTrayCallbackMessage;  // what the shell sends the tray window
 constexpr UINT kMenuGetHmenu = 0x01E1;             // MN_GETHMENU
 constexpr uint16_t kTeletextPid = 0x0234;
 
@@ -81,7 +82,7 @@ class Plugin : public ::testing::Test {
   // Right click on the tray icon as the shell reports it; while the menu is
   // open, another thread reads it and types keys into it.
   static OpenedMenu UseTrayMenu(std::vector<WPARAM> keys) {
-    HWND tray = FindWindowW(L"OrvaneTrayIcon", nullptr);
+    HWND tray = FindWindowW(ui::win32::kTrayWindowClassName, nullptr);
     EXPECT_NE(tray, nullptr);
     OpenedMenu opened;
     std::thread user([&] {
@@ -104,7 +105,8 @@ class Plugin : public ::testing::Test {
         Sleep(60);
       }
     });
-    SendMessageW(tray, kTrayCallbackMessage, 1, WM_RBUTTONUP);  // returns when the menu has closed
+    // Returns when the menu has closed.
+    SendMessageW(tray, kTrayCallbackMessage, ui::win32::kTrayIconId, WM_RBUTTONUP);
     user.join();
     Pump(100);
     return opened;

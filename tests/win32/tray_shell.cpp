@@ -11,11 +11,12 @@
 
 #include <cstring>
 
+#include "ui/win32/tray_window.h"
+
 namespace {
 
-// The plug-in's own tray window and the number it gives its one icon.
-constexpr wchar_t kTrayWindowClass[] = L"OrvaneTrayIcon";
-constexpr UINT kTrayIconId = 1;
+using ui::win32::kTrayIconId;
+using ui::win32::kTrayWindowClassName;
 constexpr wchar_t kHostWindowClass[] = L"OrvaneMdapiStandInHost";
 
 }  // namespace
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     HWND host = FindWindowW(kHostWindowClass, nullptr);
     return host != nullptr && PostMessageW(host, WM_CLOSE, 0, 0) ? 0 : 1;
   }
-  HWND tray = FindWindowW(kTrayWindowClass, nullptr);
+  HWND tray = FindWindowW(kTrayWindowClassName, nullptr);
   if (tray == nullptr) return 1;
   if (std::strcmp(command, "forget") == 0) {
     NOTIFYICONDATAW data{};

@@ -100,7 +100,7 @@ PayloadOpener MemoryPayloads(const TransportStream& stream, std::uint16_t pid) {
   };
 }
 
-Feeder::Feeder(PayloadOpener open, FilterCallback callback, DWORD tag, FeedPace pace)
+Feeder::Feeder(PayloadOpener open, FilterCallbackFn callback, DWORD tag, FeedPace pace)
     : m_open(std::move(open)), m_callback(callback), m_tag(tag), m_pace(pace) {}
 
 Feeder::~Feeder() { Stop(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/win32/plugin.h"
 #include "host/win32/win_util.h"
 #include "stream/ts_reader.h"
 
@@ -30,8 +31,6 @@ using stream::Service;
 using stream::StreamReader;
 using stream::TimedPayload;
 using stream::TransportStream;
-
-using FilterCallback = void(__cdecl*)(DWORD, int, const unsigned char*);
 
 struct FeedPace {
   bool fast = false;
@@ -76,7 +75,7 @@ class Feeder {
  public:
   static constexpr std::size_t kMaxBatch = 16;  // payloads per callback
 
-  Feeder(PayloadOpener open, FilterCallback callback, DWORD tag, FeedPace pace);
+  Feeder(PayloadOpener open, FilterCallbackFn callback, DWORD tag, FeedPace pace);
   Feeder(const Feeder&) = delete;
   Feeder& operator=(const Feeder&) = delete;
   ~Feeder();
@@ -100,7 +99,7 @@ class Feeder {
   void Fail(std::string why);
 
   const PayloadOpener m_open;
-  const FilterCallback m_callback;
+  const FilterCallbackFn m_callback;
   const DWORD m_tag;
   const FeedPace m_pace;
   std::vector<unsigned char> m_batch;

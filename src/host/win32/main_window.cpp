@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/win32/dc_guards.h"
+#include "ui/win32/tray_window.h"
 #include "ui/win32/window_class.h"
 
 namespace host::win32 {
@@ -41,10 +42,6 @@ std::wstring Grouped(std::uint64_t value) {
   return digits;
 }
 
-std::uint16_t ReadU16(const unsigned char* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(StartupInfo info) : m_info(std::move(info)) {
@@ -53,7 +50,9 @@ MainWindow::MainWindow(StartupInfo info) : m_info(std::move(info)) {
 }
 
 MainWindow::~MainWindow() {
+  // Stopping a feeder handles the messages sent meanwhile: the window goes after.
   while (m_feeder) StopFeeder();
+  m_window.reset();
 }
 
 bool MainWindow::Create(HINSTANCE instance, int show, std::wstring& error) {
@@ -67,13 +66,12 @@ bool MainWindow::Create(HINSTANCE instance, int show, std::wstring& error) {
   }
 
   const std::wstring title = std::wstring(kAppTitle) + L" - " + AnsiToWide(m_info.plugin_name);
-  const HWND window =
-      CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                      780, 300, nullptr, nullptr, instance, this);
-  if (window == nullptr) {
+  if (CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 780,
+                      300, nullptr, nullptr, instance, this) == nullptr) {
     error = L"cannot create the main window: " + SystemMessage(GetLastError());
     return false;
   }
+  const HWND window = m_window.get();
   SetMenu(window, BuildMenuBar());
   ShowWindow(window, show);
   UpdateWindow(window);
@@ -132,7 +130,7 @@ void MainWindow::Tune(std::size_t channel) {
   const auto& services = Services();
   if (channel >= services.size()) return;
   m_channel = channel;
-  CheckMenuRadioItem(GetMenu(m_window), kIdFirstChannel,
+  CheckMenuRadioItem(GetMenu(m_window.get()), kIdFirstChannel,
                      kIdFirstChannel + static_cast<UINT>(services.size()) - 1,
                      kIdFirstChannel + static_cast<UINT>(channel), MF_BYCOMMAND);
   const Service& service = services[channel];
@@ -153,22 +151,20 @@ void MainWindow::OnCommand(UINT id) {
 }
 
 LRESULT MainWindow::OnStartFilter(LPARAM request_address) {
-  auto* request = reinterpret_cast<unsigned char*>(request_address);
+  auto* request = reinterpret_cast<plugin::FilterRequest*>(request_address);
   if (request == nullptr) {
     Note(L"start filter without a request");
     return 0;
   }
   FilterState filter;
   filter.requested = true;
-  filter.number = ReadU16(request + 2);
-  filter.pid = ReadU16(request + 4) & kMaxPid;
-  char name[33] = {};
-  std::memcpy(name, request + 6, 32);
-  filter.name = name;
-  FilterCallback callback = nullptr;
-  std::memcpy(&callback, request + 40, sizeof(callback));
+  filter.number = request->filter_number;
+  filter.pid = request->pid & kMaxPid;
+  filter.name.assign(request->name, strnlen(request->name, sizeof(request->name)));
+  static_assert(sizeof(FilterCallbackFn) == sizeof(request->callback), "a 32-bit host");
+  const auto callback = reinterpret_cast<FilterCallbackFn>(static_cast<std::uintptr_t>(request->callback));
   filter.running_id = m_next_running_id++;
-  std::memcpy(request + 44, &filter.running_id, sizeof(filter.running_id));
+  request->running_filter_id = filter.running_id;
 
   // A callback that sends us this from the feeder thread waits for the reply:
   // give it now, or stopping that feeder would wait forever.
@@ -227,14 +223,14 @@ void MainWindow::StopFeeder() {
 void MainWindow::Close() {
   if (m_closing) return;
   m_closing = true;
-  KillTimer(m_window, kStatusTimer);
-  KillTimer(m_window, kQuitTimer);
-  for (size_t i = 0; i < m_info.options.steps.size(); ++i) KillTimer(m_window, kFirstStepTimer + i);
+  KillTimer(m_window.get(), kStatusTimer);
+  KillTimer(m_window.get(), kQuitTimer);
+  for (size_t i = 0; i < m_info.options.steps.size(); ++i) KillTimer(m_window.get(), kFirstStepTimer + i);
   const bool had_filter = m_filter.running;
   while (m_feeder) StopFeeder();
   if (had_filter) m_info.plugin->FilterClose();
   m_info.plugin->Exit();
-  DestroyWindow(m_window);
+  DestroyWindow(m_window.get());  // not detached first: WM_DESTROY ends the message loop
 }
 
 std::wstring MainWindow::StatusText() const {
@@ -313,13 +309,13 @@ const std::vector<Service>& MainWindow::Services() const {
 }
 
 void MainWindow::RefreshStatus() {
-  if (m_window != nullptr && StatusText() != m_painted) InvalidateRect(m_window, nullptr, TRUE);
+  if (m_window && StatusText() != m_painted) InvalidateRect(m_window.get(), nullptr, TRUE);
 }
 
 void MainWindow::Paint(HDC dc) {
   m_painted = StatusText();
   RECT area;
-  GetClientRect(m_window, &area);
+  GetClientRect(m_window.get(), &area);
   InflateRect(&area, -10, -8);
   const ui::win32::SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
@@ -354,14 +350,13 @@ void MainWindow::RunStep(const ScriptedStep& step) {
     return;
   }
   if (step.kind == ScriptedStep::Kind::TrayMenu) {
-    // What the shell sends a tray icon's window on a right click.
-    constexpr UINT kTrayCallbackMessage = WM_APP + 2;
-    HWND tray = FindWindowW(L"OrvaneTrayIcon", nullptr);
+    // What the shell sends the tray icon's window on a right click.
+    HWND tray = FindWindowW(ui::win32::kTrayWindowClassName, nullptr);
     if (tray == nullptr) {
       Note(L"scripted step: no tray icon");
       return;
     }
-    PostMessageW(tray, kTrayCallbackMessage, 1, WM_RBUTTONUP);
+    PostMessageW(tray, ui::win32::kTrayCallbackMessage, ui::win32::kTrayIconId, WM_RBUTTONUP);
     return;
   }
   HWND viewer = FindWindowW(L"TOrvaneTeletext", nullptr);
@@ -391,9 +386,6 @@ void MainWindow::RunStep(const ScriptedStep& step) {
 
 LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCCREATE:
-      m_window = window;
-      break;
     case WM_USER:
       if (wparam == kStartFilter) return OnStartFilter(lparam);
       if (wparam == kStopFilter) return OnStopFilter(lparam);
@@ -408,7 +400,7 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         const std::uint32_t command = m_pending_commands.front();
         m_pending_commands.pop_front();
         m_info.plugin->MenuSelect(command);
-        if (!m_pending_commands.empty()) PostMessageW(m_window, kRunNextCommand, 0, 0);
+        if (!m_pending_commands.empty()) PostMessageW(m_window.get(), kRunNextCommand, 0, 0);
         RefreshStatus();
       }
       return 0;
@@ -418,12 +410,12 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
       } else if (wparam == kStatusTimer) {
         RefreshStatus();
       } else if (wparam >= kFirstStepTimer && wparam < kFirstStepTimer + m_info.options.steps.size()) {
-        KillTimer(m_window, wparam);
+        KillTimer(m_window.get(), wparam);
         RunStep(m_info.options.steps[wparam - kFirstStepTimer]);
       }
       return 0;
     case WM_PAINT: {
-      const ui::win32::PaintDc paint(m_window);
+      const ui::win32::PaintDc paint(m_window.get());
       Paint(paint.get());
       return 0;
     }
@@ -431,7 +423,7 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
       Paint(reinterpret_cast<HDC>(wparam));
       return 0;
     case WM_SIZE:
-      InvalidateRect(m_window, nullptr, TRUE);
+      InvalidateRect(m_window.get(), nullptr, TRUE);
       return 0;
     case WM_CLOSE:
       Close();
@@ -439,9 +431,6 @@ LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
-    case WM_NCDESTROY:
-      m_window = nullptr;
-      break;
     default:
       break;
   }

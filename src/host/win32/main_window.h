@@ -14,6 +14,7 @@
 #include "stream/ts_reader.h"
 #include "host/win32/feeder.h"
 #include "host/win32/plugin.h"
+#include "ui/win32/window_class.h"
 
 namespace host::win32 {
 
@@ -50,12 +51,14 @@ class MainWindow {
   bool Create(HINSTANCE instance, int show, std::wstring& error);
   std::string Summary() const;  // one line for scripted runs
   std::uint32_t PlayedLoops() const;  // times the stream was played to its end
-  HWND window() const { return m_window; }
+  HWND window() const { return m_window.get(); }
 
-  // The window's procedure, reached through ui::win32::WindowProcOf<MainWindow>;
-  // a failure inside it becomes the status area's note.
+  // The window's side of ui::win32::WindowProcOf<MainWindow>; a failure
+  // inside it becomes the status area's note.
+  void AttachWindow(HWND window) noexcept { m_window.reset(window); }
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void MessageFailed(const char* what);
+  void WindowDestroyed() noexcept { m_window.release(); }
 
  private:
   void RunStep(const ScriptedStep& step);
@@ -86,12 +89,11 @@ class MainWindow {
   const std::vector<Service>& Services() const;
 
   StartupInfo m_info;
-  HWND m_window = nullptr;
+  ui::win32::OwnedWindow m_window;
   std::unique_ptr<Feeder> m_feeder;
   FilterState m_filter;
   std::size_t m_channel = 0;
   std::deque<std::uint32_t> m_pending_commands;
-  size_t m_next_step = 0;  // of the scripted steps, in the order given
   DWORD m_next_running_id = 0x00A10001;
   int m_start_result = 0;
   bool m_closing = false;

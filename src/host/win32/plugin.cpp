@@ -58,9 +58,10 @@ std::unique_ptr<Plugin> Plugin::Load(const std::wstring& path, std::wstring& err
   FindExport(module, "On_Channel_Change", plugin->m_channel_change, missing);
   FindExport(module, "On_Filter_Close", plugin->m_filter_close, missing);
   FindExport(module, "On_Exit", plugin->m_exit, missing);
-  FindExport(module, "On_Hot_Key", plugin->m_hot_key, missing);
-  FindExport(module, "On_Osd_Key", plugin->m_osd_key, missing);
-  FindExport(module, "On_Rec_Play", plugin->m_rec_play, missing);
+  NoArgumentFn never_called = nullptr;
+  FindExport(module, "On_Hot_Key", never_called, missing);
+  FindExport(module, "On_Osd_Key", never_called, missing);
+  FindExport(module, "On_Rec_Play", never_called, missing);
   if (!missing.empty()) {
     error = path + L" is not an MD-API plug-in: it does not export " + missing;
     return nullptr;
@@ -94,8 +95,5 @@ void Plugin::ChannelChange(const ChannelRecord& record) {
 
 void Plugin::FilterClose() { m_filter_close(); }
 void Plugin::Exit() { m_exit(); }
-void Plugin::HotKey() { m_hot_key(); }
-void Plugin::OsdKey() { m_osd_key(); }
-void Plugin::RecPlay() { m_rec_play(); }
 
 }  // namespace host::win32

@@ -34,6 +34,7 @@ ChannelRecord MakeChannelRecord(std::string_view name, std::uint16_t teletext_pi
 class Plugin {
  public:
   // Loads the DLL and finds all nine exports; on failure returns null and says why.
+  // This host has no hot key, OSD key or recording: those three are only required.
   static std::unique_ptr<Plugin> Load(const std::wstring& path, std::wstring& error);
 
   const std::wstring& path() const { return m_path; }
@@ -45,9 +46,6 @@ class Plugin {
   void ChannelChange(const ChannelRecord& record);
   void FilterClose();
   void Exit();
-  void HotKey();
-  void OsdKey();
-  void RecPlay();
 
  private:
   Plugin() = default;
@@ -60,9 +58,6 @@ class Plugin {
   ChannelChangeFn m_channel_change = nullptr;
   NoArgumentFn m_filter_close = nullptr;
   NoArgumentFn m_exit = nullptr;
-  NoArgumentFn m_hot_key = nullptr;
-  NoArgumentFn m_osd_key = nullptr;
-  NoArgumentFn m_rec_play = nullptr;
 };
 
 }  // namespace host::win32

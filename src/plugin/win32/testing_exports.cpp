@@ -88,9 +88,9 @@ int __cdecl OrvaneTesting_ViewerState(int* page, int* subpage, int* hovered_page
   plugin::Plugin* loaded = plugin::LoadedPlugin();
   if (loaded == nullptr || page == nullptr || subpage == nullptr || hovered_page == nullptr) return 0;
   const viewer::TOrvaneTeletext& viewer = loaded->OrvaneTeletext();
-  *page = viewer.State.CurrentPage;
-  *subpage = viewer.State.CurrentSubpage;
-  *hovered_page = viewer.HoveredPage;
+  *page = viewer.State().current_page;
+  *subpage = viewer.State().current_subpage;
+  *hovered_page = viewer.HoveredPage();
   return 1;
 }
 

@@ -17,8 +17,6 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t));
 constexpr size_t kMaxCachedFonts = 160;
 constexpr size_t kMaxCachedExtents = 512;
 
-COLORREF ToColorRef(Rgb color) { return RGB(color.red, color.green, color.blue); }
-
 HBRUSH DcBrush() { return static_cast<HBRUSH>(GetStockObject(DC_BRUSH)); }
 
 }  // namespace

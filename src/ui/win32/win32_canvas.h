@@ -17,6 +17,8 @@
 
 namespace ui::win32 {
 
+inline COLORREF ToColorRef(Rgb color) { return RGB(color.red, color.green, color.blue); }
+
 // Draws on dc, which it does not own. The objects it selects go back out
 // when it is destroyed; the fonts are kept by their attributes, so asking for
 // the same font again selects the same HFONT, and so are text extents, so
@@ -109,7 +111,6 @@ class Win32Bitmap final : public Bitmap {
   std::vector<uint8_t> BmpFileBytes() const override;
 
   HDC Dc() const { return m_dc.get(); }
-  Win32Canvas& GdiCanvas() { return *m_canvas; }
 
  private:
   UniqueMemoryDc m_dc;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ui/win32/dc_guards.h"
-#include "ui/win32/win32_backend.h"
+#include "ui/win32/win32_form.h"
 #include "ui/win32/win32_font.h"
 
 namespace ui::win32 {

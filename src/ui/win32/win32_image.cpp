@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "ui/win32/dc_guards.h"
-#include "ui/win32/win32_backend.h"
+#include "ui/win32/win32_form.h"
 #include "ui/win32/window_class.h"
 
 namespace ui::win32 {
@@ -25,21 +25,19 @@ void Win32Image::RegisterWindowClass(HINSTANCE instance) {
 Win32Image::Win32Image(HINSTANCE instance, Win32Form& form, Rgb form_color, ImageEvents& events)
     : m_form(&form), m_form_color(form_color), m_events(events) {
   m_bounds = {0, 0, form.ClientWidth(), form.ClientHeight()};
-  HWND window = CreateWindowExW(0, kImageClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                                m_bounds.left, m_bounds.top, m_bounds.width, m_bounds.height,
-                                form.Handle(), nullptr, instance, this);
-  if (window == nullptr) throw std::runtime_error("CreateWindowExW failed");
-  m_window.reset(window);
+  if (CreateWindowExW(0, kImageClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, m_bounds.left,
+                      m_bounds.top, m_bounds.width, m_bounds.height, form.Handle(), nullptr, instance,
+                      this) == nullptr) {
+    throw std::runtime_error("CreateWindowExW failed");
+  }
   form.AddImage(this);
 }
 
 Win32Image::~Win32Image() {
   if (m_form != nullptr) m_form->RemoveImage(this);
-  if (m_window) SetWindowLongPtrW(m_window.get(), GWLP_USERDATA, 0);
 }
 
 void Win32Image::DetachFromForm() {
-  if (m_window) SetWindowLongPtrW(m_window.get(), GWLP_USERDATA, 0);
   m_window.reset();
   m_form = nullptr;
 }
@@ -93,7 +91,7 @@ void Win32Image::Paint(HWND window, HDC dc) {
     BitBlt(dc, 0, 0, shown_width, shown_height, m_picture.Dc(), 0, 0, SRCCOPY);
   }
   // Beyond the picture the form's colour shows.
-  SetDCBrushColor(dc, RGB(m_form_color.red, m_form_color.green, m_form_color.blue));
+  SetDCBrushColor(dc, ToColorRef(m_form_color));
   auto* brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
   const int right = std::max(shown_width, 0);
   const int bottom = std::max(shown_height, 0);

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "ui/image.h"
-#include "ui/win32/unique_handle.h"
 #include "ui/win32/win32_canvas.h"
+#include "ui/win32/window_class.h"
 
 namespace ui::win32 {
 
@@ -34,12 +34,14 @@ class Win32Image final : public Image {
   // The form's client area has a new size.
   void FollowClientArea();
   HWND Handle() const { return m_window.get(); }
-  // The form is going first: the window goes with it, nothing is left to do.
+  // The form is going first: the window goes now, nothing is left to do.
   void DetachFromForm();
 
   static void RegisterWindowClass(HINSTANCE instance);
-  // The window's procedure, reached through WindowProcOf<Win32Image>.
+  // The window's side of WindowProcOf<Win32Image>.
+  void AttachWindow(HWND window) noexcept { m_window.reset(window); }
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void WindowDestroyed() noexcept { m_window.release(); }
 
  private:
   // WM_PAINT and WM_PRINTCLIENT: the picture, and the form's colour beyond it.
@@ -54,7 +56,7 @@ class Win32Image final : public Image {
   Bounds m_bounds;
   Cursor m_cursor = Cursor::Default;
   bool m_pressed = false;  // a click needs the button to go down on the image
-  UniqueWindow m_window;
+  OwnedWindow m_window;
 };
 
 // The system cursor of a shape, for WM_SETCURSOR.

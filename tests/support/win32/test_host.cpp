@@ -25,22 +25,12 @@ TestHost::TestHost(DWORD first_running_id, std::function<void(HDC, const RECT&)>
                   instance, this);
 }
 
-TestHost::~TestHost() {
-  if (m_window != nullptr) DestroyWindow(m_window);
-}
-
 mdapi::FilterCallbackFn TestHost::Callback() const {
   return reinterpret_cast<mdapi::FilterCallbackFn>(static_cast<uintptr_t>(m_callback));
 }
 
 LRESULT TestHost::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCCREATE:
-      m_window = window;
-      break;
-    case WM_NCDESTROY:
-      m_window = nullptr;
-      break;
     case WM_USER: {
       FilterMessage received{wparam, lparam, {}};
       if (wparam == kFilterStart) {

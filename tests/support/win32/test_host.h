@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/win32/window_class.h"
 #include "win32/mdapi_types.h"
 
 namespace test_support {
@@ -32,11 +33,10 @@ class TestHost {
   // counting up from there; 0 leaves the field as the plug-in wrote it.
   // paint draws the client area (a stand-in for the video); none leaves it blank.
   explicit TestHost(DWORD first_running_id = 0, std::function<void(HDC, const RECT&)> paint = {});
-  ~TestHost();
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
-  HWND window() const { return m_window; }
+  HWND window() const { return m_window.get(); }
   // The Callback field of the latest start request: the filter callback's address.
   DWORD callback() const { return m_callback; }
   mdapi::FilterCallbackFn Callback() const;
@@ -45,13 +45,15 @@ class TestHost {
   std::vector<FilterMessage>& received() { return m_received; }
   DWORD next_running_id() const { return m_next_running_id; }
 
-  // The window's procedure, through ui::win32::WindowProcOf<TestHost>.
+  // The window's side of ui::win32::WindowProcOf<TestHost>.
+  void AttachWindow(HWND window) noexcept { m_window.reset(window); }
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void WindowDestroyed() noexcept { m_window.release(); }
 
  private:
   void Paint(HWND window, HDC dc);
 
-  HWND m_window = nullptr;
+  ui::win32::OwnedWindow m_window;
   DWORD m_next_running_id;
   std::function<void(HDC, const RECT&)> m_paint;
   DWORD m_callback = 0;

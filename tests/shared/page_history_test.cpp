@@ -1,8 +1,8 @@
-#include "forms/page_history.h"
+#include "shared/page_history.h"
 
 #include <gtest/gtest.h>
 
-namespace forms {
+namespace shared {
 namespace {
 
 TEST(PageHistory, KeepsThePageBeforeAndThePageNow) {
@@ -20,4 +20,4 @@ TEST(PageHistory, KeepsThePageBeforeAndThePageNow) {
 }
 
 }  // namespace
-}  // namespace forms
+}  // namespace shared

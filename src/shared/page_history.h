@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace forms {
+namespace shared {
 
 struct HistoryItem {
   std::wstring caption;  // the page
@@ -30,4 +30,4 @@ class PageHistory {
   std::vector<HistoryItem> m_items;
 };
 
-}  // namespace forms
+}  // namespace shared

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "render/charsets.h"
+#include "ui/menu.h"
+#include "shared/window_links.h"
 
-namespace forms {
+namespace shared {
 
 struct LanguageEntry {
   std::string_view code;
@@ -55,6 +57,10 @@ inline void BuildLanguageTables(render::CharTables& tables, const std::string& l
   }
 }
 
+// Fills a "Select language" submenu: the nineteen languages in order (item
+// names from their codes, "ARA1"), then "Automatic", each choosing itself.
+void BuildLanguageMenu(ui::MenuItem& submenu, LanguageChoice& choice);
+
 // Checks the item of the language in force in a language submenu: the
 // nineteen languages in order, then "Automatic".
 template <typename Menu>
@@ -67,4 +73,4 @@ void CheckLanguageItems(Menu& submenu, const std::string& language_code) {
   }
 }
 
-}  // namespace forms
+}  // namespace shared

@@ -1,6 +1,6 @@
-#include "forms/page_history.h"
+#include "shared/page_history.h"
 
-namespace forms {
+namespace shared {
 
 void PageHistory::Append(int current_page, int current_subpage) {
   m_items.push_back({});
@@ -31,4 +31,4 @@ std::optional<std::pair<int, int>> PageHistory::Oldest() const {
   }
 }
 
-}  // namespace forms
+}  // namespace shared

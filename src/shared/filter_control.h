@@ -5,12 +5,18 @@
 // The plug-in's TeletextFilter implements it; the forms never see the host.
 // The other way round, the filter clears and sets the settings window's
 // subtitle page controls through SubtitlePageSettings.
+// StartAcquisition is what showing the viewer and switching the subtitles on
+// share.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace forms {
+namespace teletext {
+class Acquisition;
+}
+
+namespace shared {
 
 // The channel record's name field: 8-bit characters, zero-padded.
 inline constexpr size_t kChannelNameSize = 30;
@@ -30,6 +36,10 @@ class FilterControl {
   ~FilterControl() = default;
 };
 
+// Stores the tuned channel's teletext PID from now on, and requests the
+// filter unless it is active.
+void StartAcquisition(teletext::Acquisition& acquisition, FilterControl& filter);
+
 // The subtitle page menu and the subtitle page setting, held by the settings window.
 class SubtitlePageSettings {
  public:
@@ -40,4 +50,4 @@ class SubtitlePageSettings {
   ~SubtitlePageSettings() = default;
 };
 
-}  // namespace forms
+}  // namespace shared
