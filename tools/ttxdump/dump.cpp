@@ -264,8 +264,8 @@ render::DisplayPage ShowPage(const teletext::Acquisition& acquisition, PageSlot 
 
 std::vector<std::uint8_t> ExportPage(const render::DisplayPage& page, std::string_view language,
                                      Encoding encoding) {
-  const ExportPlatform platform(encoding);
-  return render::ExportText(render::BuildExportRows(page), language, platform);
+  const ExportEncoder encoder(encoding);
+  return render::ExportText(render::BuildExportRows(page), language, encoder);
 }
 
 std::vector<std::uint8_t> ExportPage(const teletext::Acquisition& acquisition, PageSlot slot,
