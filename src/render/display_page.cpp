@@ -11,7 +11,10 @@
 // (§12.3, as a level 2.5 decoder without objects and DRCS applies them), then
 // the sizes the triplets changed. Colours stay colour map entries until the
 // end, so that the row and screen colours behind transparent entries can be
-// resolved once they are all known.
+// resolved once they are all known. It is built for every transmission
+// ttxdump follows and every redraw of the viewer, so each pass skips what a
+// page without them does not need: rows without spacing attributes, the
+// triplets of a page without any, the sizes of rows that are all normal.
 
 namespace render {
 namespace {
@@ -318,8 +321,7 @@ class Builder {
     SetCharacter(cell, byte >= 0x20 && byte < 0x7F ? static_cast<char32_t>(byte) : U' ');
   }
 
-  // What WalkRow makes of a row without spacing attributes.
-  // Its colours are set by Finish.
+  // What WalkRow makes of a row without spacing attributes; Finish colours it.
   void PlainRow(int row, uint8_t foreground, uint8_t background) {
     const auto r = static_cast<size_t>(row);
     m_foreground[r].fill(foreground);
@@ -358,7 +360,8 @@ class Builder {
     };
 
     // The codes first: a row without spacing attributes (most rows, and
-    // every row never received) is its characters in white on black.
+    // every row never received) is its characters in the colours every row
+    // starts with.
     const int first = row == 0 ? teletext::kHeaderCodedBytes : 0;
     const uint8_t* bytes = m_source.rows.data() + static_cast<size_t>(row * kColumns);
     uint8_t lowest = 0x7F;
