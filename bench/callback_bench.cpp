@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,19 +26,23 @@ const test_support::RealisticStream& Stream() {
 // Hosts hand over a few payload blocks per call.
 constexpr size_t kBlocksPerCall = 8;
 
-void BM_CallbackPath(benchmark::State& state) {
+void FeedStream(teletext::Acquisition& acquisition) {
   const auto& payload = Stream().payload;
+  for (size_t offset = 0; offset < payload.size(); offset += 184 * kBlocksPerCall) {
+    const size_t count = std::min(184 * kBlocksPerCall, payload.size() - offset);
+    acquisition.OnFilterData(payload.data() + offset, static_cast<int32_t>(count));
+  }
+}
+
+void BM_CallbackPath(benchmark::State& state) {
   teletext::Acquisition acquisition;
   acquisition.SetActiveTeletextPid(0x100);
   acquisition.EnableStoring();
   for (auto _ : state) {
-    for (size_t offset = 0; offset < payload.size(); offset += 184 * kBlocksPerCall) {
-      const size_t count = std::min(184 * kBlocksPerCall, payload.size() - offset);
-      acquisition.OnFilterData(payload.data() + offset, static_cast<int32_t>(count));
-    }
+    FeedStream(acquisition);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * payload.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Stream().payload.size()));
 }
 BENCHMARK(BM_CallbackPath);
 
@@ -115,7 +120,24 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// For a profiler (callgrind's --toggle-collect on OnFilterData): the stream
+// fed `passes` times and nothing else, and what that was.
+int FeedOnly(int passes) {
+  teletext::Acquisition acquisition;
+  acquisition.SetActiveTeletextPid(0x100);
+  acquisition.EnableStoring();
+  for (int pass = 0; pass < passes; ++pass) FeedStream(acquisition);
+  const auto& payload = Stream().payload;
+  size_t units = 0;  // the teletext data units among the 46-byte slots
+  for (size_t slot = 0; slot + teletext::kDataUnitSize <= payload.size(); slot += teletext::kDataUnitSize) {
+    units += (payload[slot] | 1) == teletext::kDataUnitSubtitle && payload[slot + 1] == teletext::kDataUnitLength;
+  }
+  std::printf("fed %d times: %zu bytes, %zu teletext data units each\n", passes, payload.size(), units);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strncmp(argv[1], "--passes=", 9) == 0) return FeedOnly(std::atoi(argv[1] + 9));
   ReportMemory();
   // Five repetitions unless the command line says otherwise.
   std::vector<char*> args(argv, argv + argc);

@@ -30,9 +30,8 @@ void TeletextFilter::SetHost(uintptr_t host_window, uint32_t plugin_id) {
 }
 
 void TeletextFilter::SetChannel(const ChannelRecord& record,
-                                const std::array<uint8_t, kChannelExtraSize>& extra) {
+                                const std::array<uint8_t, kChannelExtraSize>& /*extra*/) {
   m_channel = record;
-  m_channel_extra = extra;
 }
 
 void TeletextFilter::FillRequest(uint16_t filter_number) {

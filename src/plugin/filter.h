@@ -77,7 +77,8 @@ class TeletextFilter final : public shared::FilterControl {
   uintptr_t HostWindow() const override { return m_host_window; }
   uint32_t PluginId() const { return m_plugin_id; }
 
-  // On_Channel_Change step 1; the caller decides about the restart.
+  // On_Channel_Change step 1; the caller decides about the restart. The
+  // extra bytes after the record carry nothing the filter reads.
   void SetChannel(const ChannelRecord& record, const std::array<uint8_t, kChannelExtraSize>& extra);
   const ChannelRecord& Channel() const { return m_channel; }
 
@@ -104,7 +105,6 @@ class TeletextFilter final : public shared::FilterControl {
   uintptr_t m_host_window = 0;
   uint32_t m_plugin_id = 0;
   ChannelRecord m_channel;
-  std::array<uint8_t, kChannelExtraSize> m_channel_extra{};
   bool m_filter_active = false;
 };
 

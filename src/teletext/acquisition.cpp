@@ -19,8 +19,6 @@ constexpr uint8_t kC11Serial = 0x1;  // in the C11..C14 nibble
 constexpr uint8_t kHeld = 0x80;
 constexpr size_t kLevel25Designation4 = 1;  // X/28/4's and M/29/4's place, after /0's
 
-bool StorablePage(int page) { return page >= kFirstPage && page <= kLastStoredPage; }
-
 // Empties the blocks of `size` bytes whose bits are set in `stale`, a run
 // of neighbours at a time. Blocks already empty are only read, so slots
 // nothing was ever written to stay unbacked by memory.
@@ -51,7 +49,8 @@ int64_t SteadyReceptionClock::Now() const {
 
 Acquisition::Acquisition()
     : m_designations_held(static_cast<size_t>(kPageCount) * kSubpageSlots),
-      m_links_held(static_cast<size_t>(kPageCount) * kSubpageSlots) {}
+      m_links_held(static_cast<size_t>(kPageCount) * kSubpageSlots),
+      m_level25_held(static_cast<size_t>(kPageCount) * kSubpageSlots) {}
 
 // A control nibble that could not be corrected reads as the last good one:
 // C11 as the service's (one setting for all its headers), C7..C10 and the
@@ -113,7 +112,10 @@ void Acquisition::Place(int magazine, const MagazineHeader& header, Placement& p
           m_enhancement_store.data() + EnhancementStoreOffset(placement.page, placement.slot);
       placement.designations_held = &m_designations_held[slot_index];
     }
-    if (m_level25_store_usable) placement.level25 = m_level25_store.data() + slot_index * kLevel25SlotSize;
+    if (m_level25_store_usable) {
+      placement.level25 = m_level25_store.data() + slot_index * kLevel25SlotSize;
+      placement.level25_held = &m_level25_held[slot_index];
+    }
     if (m_links_store_usable) {
       placement.links = m_links_store.data() + slot_index * kX27DataSize;
       placement.links_held = &m_links_held[slot_index];
@@ -228,9 +230,12 @@ void Acquisition::EndTransmission(size_t magazine_index) const {
       held &= placement.designations_carried;
     }
     if (placement.erase && placement.level25 != nullptr) {
-      ClearStaleBlocks(placement.level25, 0x3u & ~placement.level25_carried, kX26Size);
+      uint8_t& held = *placement.level25_held;
+      ClearStaleBlocks(placement.level25, held & ~placement.level25_carried, kX26Size);
+      held &= placement.level25_carried;
     }
-    if (placement.erase && placement.links != nullptr && !placement.links_carried) {
+    if (placement.erase && placement.links != nullptr && !placement.links_carried &&
+        *placement.links_held != 0) {
       ClearStaleBlocks(placement.links, 0x1u, kX27DataSize);
       *placement.links_held = 0;
     }
@@ -246,6 +251,7 @@ void Acquisition::EndTransmission(size_t magazine_index) const {
   placement.triplets = nullptr;
   placement.designations_held = nullptr;
   placement.level25 = nullptr;
+  placement.level25_held = nullptr;
   placement.links = nullptr;
   placement.links_held = nullptr;
   placement.top_address = 0;
@@ -268,27 +274,39 @@ void Acquisition::PublishTopTables() const {
 
 // Characters hit by a bit error do not replace a good copy. In an erasing
 // transmission the row before it counts only when this is the same row sent
-// again (WriteResentByParity); a changed row is stored as received, so no
-// character of the old text shows where the new one came. The header's
+// again (MergeResentByParity); a changed row is stored as received, so no
+// character of the old text shows where the new one came. A row received
+// without a parity error is stored as it came either way. The header's
 // eight coded bytes are always written; its clock does not tell a changed
 // header from a resent one.
+void Acquisition::StoreHeaderRow(Placement& placement, const uint8_t* received) {
+  uint8_t* stored = placement.rows;
+  const bool fresh = placement.erase && (placement.rows_carried & 1u) == 0;
+  placement.rows_carried |= 1u;
+  constexpr size_t kCoded = kHeaderCodedBytes;
+  constexpr size_t kHeaderText = kHeaderClockColumn - kHeaderCodedBytes;
+  std::memcpy(stored, received, kCoded);
+  if (fresh) {
+    WriteResentByParity<kHeaderText>(received + kCoded, stored + kCoded);
+    WriteByParity(received + kHeaderClockColumn, stored + kHeaderClockColumn, kHeaderClockSize);
+  } else {
+    WriteByParity(received + kCoded, stored + kCoded, kRowSize - kCoded);
+  }
+}
+
 inline void Acquisition::StoreRow(Placement& placement, int row, const uint8_t* received) {
   uint8_t* stored = placement.rows + row * kRowSize;
   const uint32_t bit = 1u << row;
-  const bool fresh = placement.erase && (placement.rows_carried & bit) == 0;
-  placement.rows_carried |= bit;
-  constexpr size_t kCoded = kHeaderCodedBytes;
-  constexpr size_t kHeaderText = kHeaderClockColumn - kHeaderCodedBytes;
-  if (row == 0) {
-    std::memcpy(stored, received, kCoded);
-    if (fresh) {
-      WriteResentByParity<kHeaderText>(received + kCoded, stored + kCoded);
-      WriteByParity(received + kHeaderClockColumn, stored + kHeaderClockColumn, kHeaderClockSize);
-    } else {
-      WriteByParity(received + kCoded, stored + kCoded, kRowSize - kCoded);
-    }
-  } else if (fresh) {
-    WriteResentByParity<kRowSize>(received, stored);
+  const uint32_t carried = placement.rows_carried;
+  placement.rows_carried = carried | bit;
+  static_assert(kRowSize == 40);
+  if (CopyRowIfParityGood(received, stored)) [[likely]] return;
+  StoreDamagedRow(received, stored, placement.erase && (carried & bit) == 0);
+}
+
+void Acquisition::StoreDamagedRow(const uint8_t* received, uint8_t* stored, bool fresh) {
+  if (fresh) {
+    MergeResentByParity<kRowSize>(received, stored);
   } else {
     WriteByParity(received, stored, kRowSize);
   }
@@ -302,36 +320,58 @@ void Acquisition::ListSubtitlePage(const Placement& placement, bool magazine_7) 
   m_discovered_in_call = true;
 }
 
+// Rows 1..24 of a stored page are nearly every packet: they take the short
+// way, inlined into the walk; everything else (and a row of a page not
+// being stored) the full one.
+inline void Acquisition::AssembleRow(const DecoderState& state, uint8_t magazine, uint8_t number,
+                                     const uint8_t* row) {
+  if (m_observer != nullptr) [[unlikely]] m_observer->AssemblePacket(state);
+  m_last_packet[magazine] = m_time;
+  Placement& placement = m_placements[magazine];
+  if (placement.rows != nullptr && !placement.subtitle && StoringEnabled()) [[likely]] {
+    StoreRow(placement, number, row);
+    return;
+  }
+  AssembleOtherPacket(state, placement);
+}
+
 void Acquisition::AssemblePacket(const DecoderState& state) {
   if (m_observer != nullptr) [[unlikely]] m_observer->AssemblePacket(state);
-
   m_last_packet[state.current_magazine] = m_time;
-  Placement& placement = m_placements[state.current_magazine];
+  AssembleOtherPacket(state, m_placements[state.current_magazine]);
+}
+
+void Acquisition::AssembleOtherPacket(const DecoderState& state, Placement& placement) {
   const bool row = state.packet.kind == PacketKind::Row;
-  if (row && state.current_packet_number == 0) [[unlikely]] AssembleHeader(state, placement);
+  if (row && state.current_packet_number == 0) AssembleHeader(state, placement);
   if (!placement.known) return;  // no header of this magazine yet
-  if (placement.subtitle) [[unlikely]] ListSubtitlePage(placement, state.current_magazine == 7);
+  if (placement.subtitle) ListSubtitlePage(placement, state.current_magazine == 7);
   if (!StoringEnabled()) return;
 
-  if (row) [[likely]] {
-    if (placement.rows != nullptr) [[likely]] {
-      StoreRow(placement, state.current_packet_number, state.packet.row.data());
-    } else if (placement.top_address != 0) [[unlikely]] {
+  if (row) {
+    if (placement.rows != nullptr) {
+      if (state.current_packet_number == 0) {
+        StoreHeaderRow(placement, state.packet.row.data());
+      } else {
+        StoreRow(placement, state.current_packet_number, state.packet.row.data());
+      }
+    } else if (placement.top_address != 0) {
       m_top_tables.StoreReceivedRow(placement.top_address, state.current_packet_number, state.packet.row);
     }
   } else if (state.packet.kind == PacketKind::Enhancement) {
     // Designation 15 has no place in a slot.
-    if (placement.triplets != nullptr && state.x26.designation < kDesignations) {
-      const auto bit = static_cast<uint16_t>(1u << state.x26.designation);
+    if (placement.triplets != nullptr && state.designated.designation < kDesignations) {
+      const auto bit = static_cast<uint16_t>(1u << state.designated.designation);
       placement.designations_carried |= bit;
       *placement.designations_held |= bit;
-      std::memcpy(placement.triplets + state.x26.designation * kX26Size, state.x26.bytes.data(), kX26Size);
+      std::memcpy(placement.triplets + state.designated.designation * kX26Size, state.designated.bytes.data(),
+                  kX26Size);
     }
   } else if (state.packet.kind == PacketKind::Links) {
     if (placement.links != nullptr) {
       placement.links_carried = true;
       *placement.links_held = 1;
-      std::memcpy(placement.links, state.x26.bytes.data(), kX27DataSize);
+      std::memcpy(placement.links, state.designated.bytes.data(), kX27DataSize);
     }
   } else {
     AssembleLevel25(state, placement);
@@ -340,14 +380,15 @@ void Acquisition::AssemblePacket(const DecoderState& state) {
 
 // X/28 to the slot, M/29 to the magazine.
 void Acquisition::AssembleLevel25(const DecoderState& state, Placement& placement) {
-  const size_t place = state.x26.designation == 0 ? 0 : kLevel25Designation4;
+  const size_t place = state.designated.designation == 0 ? 0 : kLevel25Designation4;
   if (state.packet.kind == PacketKind::PageEnhancement) {
     if (placement.level25 == nullptr) return;
     placement.level25_carried = static_cast<uint8_t>(placement.level25_carried | 1u << place);
-    std::memcpy(placement.level25 + place * kX26Size, state.x26.bytes.data(), kX26Size);
+    *placement.level25_held = static_cast<uint8_t>(*placement.level25_held | 1u << place);
+    std::memcpy(placement.level25 + place * kX26Size, state.designated.bytes.data(), kX26Size);
   } else {
-    std::memcpy(m_magazine_level25[state.current_magazine].data() + place * kX26Size, state.x26.bytes.data(),
-                kX26Size);
+    uint8_t* magazine = m_magazine_level25[state.current_magazine].data();
+    std::memcpy(magazine + place * kX26Size, state.designated.bytes.data(), kX26Size);
   }
 }
 
@@ -481,7 +522,7 @@ void Acquisition::ClearListedSubtitlePages() {
 
 bool Acquisition::SubtitlePageListed(int page) const {
   std::lock_guard guard(m_lock);
-  return StorablePage(page) && m_listed_subtitle_pages[static_cast<size_t>(page - kFirstPage)] == 0xFF;
+  return IsStoredPage(page) && m_listed_subtitle_pages[static_cast<size_t>(page - kFirstPage)] == 0xFF;
 }
 
 size_t Acquisition::TakeSubtitleDiscoveries(std::span<SubtitlePageDiscovery, kListedPages> out) {
@@ -514,6 +555,7 @@ void Acquisition::ZeroEnhancementStoreLocked() {
   ZeroLocked(m_level25_store, m_level25_store_usable);
   ZeroLocked(m_links_store, m_links_store_usable);
   std::fill(m_links_held.begin(), m_links_held.end(), uint8_t{0});
+  std::fill(m_level25_held.begin(), m_level25_held.end(), uint8_t{0});
   for (auto& magazine : m_magazine_level25) magazine.fill(0);
   m_top_tables.Clear();
   PublishTopTables();

@@ -79,7 +79,8 @@ struct EndedTransmission {
 
 // What the store holds for one page and subpage and its magazine, in one
 // copy: rows in ETS bit order (parity bit kept), triplet packets and X/27/0
-// as received, zeros for what never came.
+// as received, zeros for what never came (the slot's own parts of a page
+// that is not a stored one, IsStoredPage, always).
 struct StoredPage {
   std::array<uint8_t, kPageRowsSize> rows{};
   std::array<uint8_t, kEnhancementSlotSize> x26{};
@@ -180,9 +181,8 @@ class Acquisition final {
   void ZeroStores();     // every store: rows, headers, X/26, X/27, X/28, M/29, TOP tables
   void ZeroPageStore();  // the rows and the headers alone
 
-  // Test seams: every packet handed to AssemblePacket, and the decoder state.
+  // Test and tool seam: every packet handed to AssemblePacket.
   void SetPacketObserver(PacketObserver* observer);  // also while the host feeds
-  const DecoderState& DecoderStateForTest() const { return m_decoder.State(); }
 
  private:
   // Where a magazine's packets go, worked out once from its latest header,
@@ -201,6 +201,7 @@ class Acquisition final {
     uint8_t* triplets = nullptr;
     uint16_t* designations_held = nullptr;  // with triplets: which of the slot's hold data
     uint8_t* level25 = nullptr;
+    uint8_t* level25_held = nullptr;  // with level25: bit 0 X/28/0, bit 1 X/28/4 hold data
     uint8_t* links = nullptr;  // X/27/0
     uint8_t* links_held = nullptr;  // with links: nonzero once the slot holds one
     // A TOP table page the TopTableStore keeps (its address), whose rows go
@@ -225,6 +226,8 @@ class Acquisition final {
   friend class PacketDecoder<Acquisition>;
   void Receive(const uint8_t* data, int32_t byte_count, std::optional<int64_t> time);
   void AssemblePacket(const DecoderState& state);
+  void AssembleRow(const DecoderState& state, uint8_t magazine, uint8_t number, const uint8_t* row);
+  void AssembleOtherPacket(const DecoderState& state, Placement& placement);
   void AssembleHeader(const DecoderState& state, Placement& placement);
   void AssembleLevel25(const DecoderState& state, Placement& placement);
   std::array<uint8_t, kHeaderNibbles> RepairedNibbles(int magazine, const MagazineHeader& header);
@@ -233,6 +236,8 @@ class Acquisition final {
   void EndTimedOutLocked(int64_t reference) const;
   void EndTimedOutAtRead() const;
   void StoreRow(Placement& placement, int row, const uint8_t* received);
+  void StoreHeaderRow(Placement& placement, const uint8_t* received);
+  void StoreDamagedRow(const uint8_t* received, uint8_t* stored, bool fresh);
   void ListSubtitlePage(const Placement& placement, bool magazine_7);
   void Place(int magazine, const MagazineHeader& header, Placement& placement);
   void ZeroLocked(ZeroedMemory& store, bool& usable);
@@ -257,6 +262,7 @@ class Acquisition final {
   // erase need not look at the fourteen a page never sends.
   std::vector<uint16_t> m_designations_held;
   std::vector<uint8_t> m_links_held;  // per slot: X/27/0 holds data
+  std::vector<uint8_t> m_level25_held;  // per slot: bit 0 X/28/0, bit 1 X/28/4 hold data
   bool m_page_store_usable = true;
   bool m_enhancement_store_usable = true;
   bool m_header_store_usable = true;
@@ -271,7 +277,8 @@ class Acquisition final {
   // M/29/0 and M/29/4 per magazine index, kept until replaced.
   std::array<std::array<uint8_t, kLevel25SlotSize>, kMagazines> m_magazine_level25{};
   // The last header nibbles C7..C10 and C11..C14 that could be corrected,
-  // per page (index page - 100) and of the service, marked as held: a damaged control nibble is read as the last good one.
+  // per page (index page - 100) and of the service, marked as held: a
+  // damaged control nibble is read as the last good one.
   std::array<uint8_t, kPageCount> m_good_c7_c10{};
   std::array<uint8_t, kPageCount> m_good_c11_c14{};
   uint8_t m_service_c11_c14 = 0;

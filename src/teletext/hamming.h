@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
 
 namespace teletext {
 
@@ -118,6 +121,43 @@ constexpr uint64_t OddParityOfEachByte(uint64_t word) {
 }
 static_assert(OddParityOfEachByte(0x8001'0300'FF7F'0201u) == 0x0101'0000'0001'0101u);
 
+// Whether every byte of a run passes its parity check, eight at a time.
+template <size_t Words>
+bool EveryByteOddParity(const std::array<uint64_t, Words>& words) {
+  uint64_t good = kLowBitOfEachByte;
+  for (const uint64_t word : words) good &= OddParityOfEachByte(word);
+  return good == kLowBitOfEachByte;
+}
+
+// Copies a 40-byte row when every byte of it passes its parity check, the
+// common case, and says whether it did; the stored copy is not read. With
+// SSE2, sixteen bytes at a time (the last load overlaps the one before).
+inline bool CopyRowIfParityGood(const uint8_t* received, uint8_t* stored) {
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+  const auto fold = [](__m128i x) {  // as OddParityOfEachByte, 16-bit lanes
+    x = _mm_xor_si128(x, _mm_srli_epi16(x, 4));
+    x = _mm_xor_si128(x, _mm_srli_epi16(x, 2));
+    return _mm_xor_si128(x, _mm_srli_epi16(x, 1));
+  };
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(received));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(received + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(received + 24));
+  const __m128i low_bits = _mm_set1_epi8(1);
+  const __m128i good = _mm_and_si128(_mm_and_si128(fold(a), fold(b)), _mm_and_si128(fold(c), low_bits));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(good, low_bits)) != 0xFFFF) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(stored), a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + 16), b);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + 24), c);
+  return true;
+#else
+  std::array<uint64_t, 5> words;
+  std::memcpy(words.data(), received, sizeof(words));
+  if (!EveryByteOddParity(words)) return false;
+  std::memcpy(stored, words.data(), sizeof(words));
+  return true;
+#endif
+}
+
 // Writes a run of received character bytes over their stored copies, except
 // where the received byte fails its parity check and the stored one passed
 // it: a bit error never replaces a character received well before. Eight
@@ -135,15 +175,19 @@ inline void WriteByParity(const uint8_t* received, uint8_t* stored, size_t count
   }
 }
 
-namespace detail {
-
-// The rest of WriteResentByParity, for a run that differs from the stored one.
-template <size_t Words>
-void MergeResent(const std::array<uint64_t, Words>& in, const std::array<uint64_t, Words>& kept, uint8_t* stored) {
+// The rest of WriteResentByParity, for a run with a parity error: reads the
+// stored copy.
+template <size_t Count>
+void MergeResentByParity(const uint8_t* received, uint8_t* stored) {
+  constexpr size_t kWords = Count / 8;
+  std::array<uint64_t, kWords> in;
+  std::array<uint64_t, kWords> kept;
+  std::memcpy(in.data(), received, Count);
+  std::memcpy(kept.data(), stored, Count);
   uint64_t any = 0;      // bit 0 of each byte position that differs, so far
   uint64_t several = 0;  // non-zero once two differ
-  std::array<uint64_t, Words> take{};
-  for (size_t w = 0; w < Words; ++w) {
+  std::array<uint64_t, kWords> take{};
+  for (size_t w = 0; w < kWords; ++w) {
     const uint64_t good_in = OddParityOfEachByte(in[w]);
     const uint64_t good_kept = OddParityOfEachByte(kept[w]);
     take[w] = (good_in | (good_kept ^ kLowBitOfEachByte)) * 0xFF;
@@ -156,14 +200,12 @@ void MergeResent(const std::array<uint64_t, Words>& in, const std::array<uint64_
     any |= differ;
   }
   const uint64_t all = several != 0 ? ~uint64_t{0} : 0;
-  for (size_t w = 0; w < Words; ++w) {
+  for (size_t w = 0; w < kWords; ++w) {
     const uint64_t mask = take[w] | all;
     const uint64_t out = (in[w] & mask) | (kept[w] & ~mask);
     std::memcpy(stored + w * 8, &out, 8);
   }
 }
-
-}  // namespace detail
 
 // A received run of an erasing transmission over the stored copy from the
 // transmission before. When it is the same row sent again (of the bytes that
@@ -176,20 +218,13 @@ void MergeResent(const std::array<uint64_t, Words>& in, const std::array<uint64_
 template <size_t Count>
 void WriteResentByParity(const uint8_t* received, uint8_t* stored) {
   static_assert(Count % 8 == 0);
-  constexpr size_t kWords = Count / 8;
-  std::array<uint64_t, kWords> in;
-  uint64_t good = kLowBitOfEachByte;
-  for (size_t w = 0; w < kWords; ++w) {
-    std::memcpy(&in[w], received + w * 8, 8);
-    good &= OddParityOfEachByte(in[w]);
-  }
-  if (good == kLowBitOfEachByte) [[likely]] {
-    std::memcpy(stored, received, Count);
+  std::array<uint64_t, Count / 8> words;
+  std::memcpy(words.data(), received, Count);
+  if (EveryByteOddParity(words)) [[likely]] {
+    std::memcpy(stored, words.data(), Count);
     return;
   }
-  std::array<uint64_t, kWords> kept;
-  std::memcpy(kept.data(), stored, Count);
-  detail::MergeResent<kWords>(in, kept, stored);
+  MergeResentByParity<Count>(received, stored);
 }
 
 // A character that failed its parity check, with no good copy to stand for

@@ -31,6 +31,7 @@ inline constexpr uint8_t kDataUnitTeletext = 0x02;
 inline constexpr uint8_t kDataUnitSubtitle = 0x03;
 inline constexpr uint8_t kDataUnitStuffing = 0xFF;
 inline constexpr uint8_t kDataUnitLength = 0x2C;
+static_assert((kDataUnitTeletext | 1) == kDataUnitSubtitle);
 
 // Latest page header of one magazine: the Hamming-decoded nibbles of bytes
 // 6..13 in transmission order (units, tens, S1, S2+C4, S3, S4+C5+C6,
@@ -53,7 +54,7 @@ enum class PacketKind : uint8_t { Row, Enhancement, PageEnhancement, MagazineEnh
 
 // The designation and the 39 bytes after it of the latest X/26, X/27, X/28
 // or M/29 packet.
-struct X26Buffer {
+struct DesignatedPacket {
   std::array<uint8_t, kX26Size> bytes{};  // as received: not reversed, not decoded
   uint8_t designation = 0;                // Hamming-decoded, 0..15, never an uncorrectable one
 };
@@ -77,7 +78,7 @@ struct DecoderState {
   uint8_t current_magazine = 0;       // 0..7, where 0 means magazine 8
   uint8_t current_packet_number = 0;  // 0..31
   PacketRecord packet;
-  X26Buffer x26;
+  DesignatedPacket designated;
   // Packets dropped for an address that could not be corrected, counted
   // (wrapping) by magazine index where the magazine byte could be, else
   // beside: whoever sees a count move knows a packet may be missing.
@@ -85,7 +86,10 @@ struct DecoderState {
   uint16_t packets_lost_anywhere = 0;
 };
 
-// Sink: any type with void AssemblePacket(const DecoderState&).
+// Sink: any type with void AssemblePacket(const DecoderState&). One that
+// also has AssembleRow(state, magazine index, packet number, row bytes)
+// gets the rows X/1..X/24 there instead (nearly every packet), with the
+// state as AssemblePacket would see it and its fields handed over as well.
 template <typename Sink>
 class PacketDecoder {
  public:
@@ -106,15 +110,19 @@ class PacketDecoder {
     while (position + kDataUnitSize <= kPayloadBlockSize) {
       const uint8_t unit_id = block[position];
       const uint8_t unit_length = block[position + 1];
+      // Teletext and subtitle ids differ in bit 0 alone.
+      if ((unit_id | 1) == kDataUnitSubtitle && unit_length == kDataUnitLength) [[likely]] {
+        DecodePacket(block.subspan(position).template first<kDataUnitSize>());
+        position += kDataUnitSize;
+        continue;
+      }
       // A PES header plus data_identifier fills the first slot and reads as length 0.
       if (unit_length == 0 || unit_id == kDataUnitStuffing) {
         position += kDataUnitSize;
         continue;
       }
       const bool teletext = unit_id == kDataUnitTeletext || unit_id == kDataUnitSubtitle;
-      if (teletext && unit_length == kDataUnitLength) [[likely]] {
-        DecodePacket(block.subspan(position).template first<kDataUnitSize>());
-      } else if (teletext || (unit_length == kDataUnitLength && NearTeletextId(unit_id))) {
+      if (teletext || (unit_length == kDataUnitLength && NearTeletextId(unit_id))) {
         // A teletext unit of another length, or one whose id is a bit error
         // away: lost to bit errors. (VPS, WSS and the other units of
         // EN 300 775 that share a PID have ids far from these.)
@@ -151,7 +159,7 @@ class PacketDecoder {
 
     if (packet_number == 0) {
       // A header starts afresh: no enhancement data of the page before it.
-      m_state.x26.bytes.fill(0);
+      m_state.designated.bytes.fill(0);
       MagazineHeader& header = packet.headers[m_state.current_magazine];
       header.seen = true;
       uint8_t uncorrectable = 0;
@@ -167,7 +175,15 @@ class PacketDecoder {
     if (packet_number <= 24) {
       packet.row = unit.template subspan<6, kRowSize>();
       packet.kind = PacketKind::Row;
-      m_sink.AssemblePacket(m_state);
+      if constexpr (requires { m_sink.AssembleRow(m_state, uint8_t{}, uint8_t{}, unit.data()); }) {
+        if (packet_number != 0) [[likely]] {
+          m_sink.AssembleRow(m_state, m_state.current_magazine, packet_number, unit.data() + 6);
+        } else {
+          m_sink.AssemblePacket(m_state);
+        }
+      } else {
+        m_sink.AssemblePacket(m_state);
+      }
       packet.row = kNoRow;  // the unit is the host's: keep no view of it
     } else if (packet_number >= 26 && packet_number <= 29) {
       const uint8_t designation = DecodeHamming84Received(unit[6]);
@@ -180,8 +196,8 @@ class PacketDecoder {
                               : packet_number != 26 && designation != 0 && designation != 4) {
         return;
       }
-      m_state.x26.designation = designation;
-      std::copy(unit.begin() + 7, unit.end(), m_state.x26.bytes.begin());
+      m_state.designated.designation = designation;
+      std::copy(unit.begin() + 7, unit.end(), m_state.designated.bytes.begin());
       packet.kind = packet_number == 26   ? PacketKind::Enhancement
                     : packet_number == 27 ? PacketKind::Links
                     : packet_number == 28 ? PacketKind::PageEnhancement

@@ -8,10 +8,6 @@
 
 namespace teletext {
 
-// National option 0..7 as C12 C13 C14 read C12 first (ETS 300 706 table 32:
-// within region 0, 0 English, 1 German, ... 6 Czech/Slovak).
-inline constexpr uint8_t kNoNationalOption = 0xFF;
-
 struct PageHeader {
   uint8_t magazine = 8;      // 1..8
   uint8_t page_units = 0;    // hex digits 0..15
@@ -25,7 +21,9 @@ struct PageHeader {
   bool interrupted_sequence = false;  // C9
   bool inhibit_display = false;       // C10
   bool serial = false;                // C11
-  uint8_t national_option = 0;        // C12..C14, 0..7
+  // C12 C13 C14 read C12 first, 0..7 (ETS 300 706 table 32: within
+  // region 0, 0 English, 1 German, ... 6 Czech/Slovak).
+  uint8_t national_option = 0;
   // The page number and subcode could be corrected (the header names a page
   // that can be trusted).
   bool intact = false;

@@ -12,8 +12,12 @@
 namespace teletext {
 
 inline constexpr int kFirstPage = 100;
+// The stored pages: 100..899, every page a header can name in decimal.
 inline constexpr int kLastStoredPage = 899;
-inline constexpr int kPageCount = 900;  // 100..999
+// The stores' slots, 100..999: 900..999 are never written.
+inline constexpr int kPageCount = 900;
+
+constexpr bool IsStoredPage(int page) { return page >= kFirstPage && page <= kLastStoredPage; }
 inline constexpr int kSubpageSlots = 50;
 
 // PageStore: row r of a slot at 40 r; bytes 1000..1200 are never written.

@@ -131,6 +131,35 @@ TEST(WriteResentByParity, RepairsTheSameRowAndTakesAChangedOne) {
   }
 }
 
+// A row that passes its parity check everywhere is copied whole; one bad
+// byte, wherever it sits in the 40 (the last load overlaps the one before
+// it), or a byte hit twice next to a bad one, leaves the stored row alone.
+TEST(CopyRowIfParityGood, CopiesOnlyARowWithoutAParityError) {
+  std::array<uint8_t, 40> good;
+  for (size_t i = 0; i < good.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(0x20 + i * 3 % 0x5F);  // seven-bit characters
+    good[i] = std::popcount(byte) % 2 == 1 ? byte : static_cast<uint8_t>(byte | 0x80);
+  }
+  const std::array<uint8_t, 40> kStored = [] {
+    std::array<uint8_t, 40> bytes;
+    bytes.fill(0x5A);
+    return bytes;
+  }();
+  auto stored = kStored;
+  EXPECT_TRUE(CopyRowIfParityGood(good.data(), stored.data()));
+  EXPECT_EQ(stored, good);
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (const uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0x07}}) {
+      auto received = good;
+      received[at] ^= flip;
+      if (flip == 0x07) received[(at + 1) % received.size()] ^= 0x03;  // beside it, one that still passes
+      stored = kStored;
+      EXPECT_FALSE(CopyRowIfParityGood(received.data(), stored.data())) << at << " " << int{flip};
+      EXPECT_EQ(stored, kStored) << at;
+    }
+  }
+}
+
 TEST(SpaceForParityErrors, BlanksDamagedBytesAndKeepsZeros) {
   std::array<uint8_t, 8> bytes{0x41 | 0x80, 0x41, 0x00, 0x20, 0x6D ^ 0x01, 0xC1, 0x01, 0x03};
   // 'A' good, 'A' failing, nothing, space, 'm' failing, 'A' good, a good attribute, a failing one.

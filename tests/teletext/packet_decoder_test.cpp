@@ -16,7 +16,7 @@ struct SeenPacket {
   int packet;
   PacketKind kind;
   std::array<uint8_t, kRowSize> row;
-  X26Buffer x26;
+  DesignatedPacket designated;
   std::array<MagazineHeader, kMagazines> headers;
 };
 
@@ -24,7 +24,7 @@ class RecordingSink {
  public:
   void AssemblePacket(const DecoderState& state) {
     SeenPacket packet{state.current_magazine == 0 ? 8 : state.current_magazine,
-                      state.current_packet_number, state.packet.kind, {}, state.x26,
+                      state.current_packet_number, state.packet.kind, {}, state.designated,
                       state.packet.headers};
     std::copy(state.packet.row.begin(), state.packet.row.end(), packet.row.begin());
     seen.push_back(packet);
@@ -150,9 +150,9 @@ TEST_F(PacketDecoderTest, HeaderRecordsItsNibblesAndClearsTheEnhancementBuffer) 
   Feed(MakeBlock({x26}));
   ASSERT_EQ(sink.seen.size(), 1u);
   EXPECT_EQ(sink.seen[0].kind, PacketKind::Enhancement);
-  EXPECT_EQ(sink.seen[0].x26.designation, 3);
+  EXPECT_EQ(sink.seen[0].designated.designation, 3);
   // The 39 triplet bytes stay as received: neither reversed nor decoded.
-  EXPECT_TRUE(std::equal(x26.begin() + 7, x26.end(), sink.seen[0].x26.bytes.begin()));
+  EXPECT_TRUE(std::equal(x26.begin() + 7, x26.end(), sink.seen[0].designated.bytes.begin()));
 
   ttxenc::PageHeader header;
   header.magazine = 1;
@@ -164,7 +164,8 @@ TEST_F(PacketDecoderTest, HeaderRecordsItsNibblesAndClearsTheEnhancementBuffer) 
   ASSERT_EQ(sink.seen.size(), 2u);
   const SeenPacket& seen = sink.seen[1];
   EXPECT_EQ(seen.packet, 0);
-  EXPECT_TRUE(std::all_of(seen.x26.bytes.begin(), seen.x26.bytes.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(seen.designated.bytes.begin(), seen.designated.bytes.end(), [](uint8_t b) { return b == 0; }));
   const MagazineHeader& m1 = seen.headers[1];
   EXPECT_TRUE(m1.seen);
   // units, tens, S1, S2+C4, S3, S4+C5+C6, C7..C10, C11..C14
@@ -204,8 +205,8 @@ TEST_F(PacketDecoderTest, HandsOverTheTripletPacketsKept) {
     if (!c.handed) continue;
     EXPECT_EQ(sink.seen[0].kind, c.kind);
     EXPECT_EQ(sink.seen[0].magazine, 5);
-    EXPECT_EQ(sink.seen[0].x26.designation, c.designation);
-    EXPECT_TRUE(std::equal(unit.begin() + 7, unit.end(), sink.seen[0].x26.bytes.begin()));
+    EXPECT_EQ(sink.seen[0].designated.designation, c.designation);
+    EXPECT_TRUE(std::equal(unit.begin() + 7, unit.end(), sink.seen[0].designated.bytes.begin()));
   }
 }
 
