@@ -91,7 +91,6 @@ struct DisplayPage {
   std::array<DisplayRow, teletext::kPageRows> rows{};
   ui::Rgb screen_color{0, 0, 0};  // level 2.5 full screen colour, black at level 1
   bool has_flash = false;         // any cell flashes
-  bool has_conceal = false;       // any cell is concealed
   teletext::PageHeader header;
 
   const DisplayCell& At(int row, int column) const {

@@ -7,6 +7,7 @@
 
 #include "render/page_renderer_shapes.h"
 #include "teletext/acquisition.h"
+#include "ui/unicode.h"
 
 namespace render {
 namespace {
@@ -26,9 +27,9 @@ constexpr int SpanRows(CellSize size) {
 constexpr std::array<int, 4> kSextantRowTenths{0, 3, 7, 10};
 
 std::u16string Utf16(char32_t character) {
-  if (character < 0x10000) return std::u16string(1, static_cast<char16_t>(character));
-  const char32_t value = character - 0x10000;
-  return {static_cast<char16_t>(0xD800 + (value >> 10)), static_cast<char16_t>(0xDC00 + (value & 0x3FF))};
+  std::u16string text;
+  ui::AppendUtf16(text, character);
+  return text;
 }
 
 constexpr int kLinkFieldColumns = 10;  // a space, then up to nine characters
@@ -115,10 +116,6 @@ void PageRenderer::RenderPage(ui::Image& image, int current_page, int current_su
     row_24 = true;
   }
   m_rows = row_24 && m_source.received ? kLaidOutRows : kVisibleRows;
-
-  // The stored bytes of the page last drawn.
-  DisplayBuffer.fill(0);
-  std::copy(m_source.rows.begin(), m_source.rows.end(), DisplayBuffer.begin());
 
   ui::Bitmap& bitmap = image.Picture();
   // A bitmap already on the image's grid keeps its pixels as they are.

@@ -4,6 +4,7 @@
 
 #include "render/page_text.h"
 #include "teletext/acquisition.h"
+#include "ui/unicode.h"
 
 namespace subtitles {
 namespace {
@@ -155,7 +156,7 @@ std::vector<TForm5::ShownRow> TForm5::ShownRows() const {
       const int offset = static_cast<int>(line.text.size());
       const bool shows = Shows(cell);
       const char32_t character = shows ? render::TextCharacter(cell) : U' ';
-      render::AppendCodePoint(line.text, character);
+      ui::AppendUtf16(line.text, character);
       if (cell.boxed && cell.size != render::CellSize::Covered) {
         if (box_start < 0) box_start = offset;
       } else {

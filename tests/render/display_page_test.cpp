@@ -286,11 +286,9 @@ TEST(DisplayPage, ConcealAndFlashMarkTheirCells) {
   EXPECT_FALSE(shown.At(2, 0).flash);
   EXPECT_TRUE(shown.At(2, 1).flash);
   EXPECT_FALSE(shown.At(2, 2).flash);
-  EXPECT_TRUE(shown.has_conceal);
   EXPECT_TRUE(shown.has_flash);
 
   const DisplayPage plain = Page().Row(1, "plain").Build();
-  EXPECT_FALSE(plain.has_conceal);
   EXPECT_FALSE(plain.has_flash);
 }
 

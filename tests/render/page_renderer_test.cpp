@@ -474,11 +474,12 @@ TEST_F(RenderPageTest, DrawsTheStoredPageWithTheLiveClockIntoTheImage) {
   EXPECT_EQ(Drawn().Width(), 320);
   EXPECT_EQ(Drawn().Height(), 384);
   EXPECT_EQ(Image().Invalidations(), 1);
-  EXPECT_EQ(renderer.DisplayBuffer[41], ttxenc::OddParity('H'));
-  const auto clock = acquisition.HeaderClock();
-  ASSERT_NE(clock, decltype(clock){});
-  EXPECT_TRUE(std::equal(clock.begin(), clock.end(), renderer.DisplayBuffer.begin() + 32));
+  // The page's own row, and in its header's last eight columns those of the
+  // latest header (here the time-filling one's "5:07" and spaces).
   EXPECT_EQ(renderer.Shown().At(1, 1).character, U'H');
+  std::u32string shown_header;
+  for (int column = 8; column < 40; ++column) shown_header += renderer.Shown().At(0, column).character;
+  EXPECT_EQ(shown_header, U"ORVANE  Mon 21 Dec  12:35:07    ");
   ASSERT_NE(DrawnText(1, 1), nullptr);
   EXPECT_EQ(DrawnText(1, 1)->text, u"H");
   EXPECT_EQ(DrawnText(1, 1)->ink, renderer.Shown().At(1, 1).foreground);
@@ -489,10 +490,15 @@ TEST_F(RenderPageTest, DrawsTheStoredPageWithTheLiveClockIntoTheImage) {
 }
 
 TEST_F(RenderPageTest, WithoutStoringThePageStaysEmpty) {
-  renderer.DisplayBuffer.fill(0x55);
+  Feed({ttxenc::EncodeHeader({.magazine = 1, .page = 0x00, .text = "ORVANE  12:00:00"}),
+        ttxenc::EncodeRow(1, 1, "\x01Hello")});  // not stored: storing is off
   renderer.RenderPage(*image, 100, 0, "", geometry);
-  EXPECT_TRUE(std::all_of(renderer.DisplayBuffer.begin(), renderer.DisplayBuffer.end(),
-                          [](uint8_t b) { return b == 0; }));
+  // Nothing but the label over the header's coded bytes.
+  for (int row = 0; row < kLaidOutRows; ++row) {
+    for (int column = row == 0 ? teletext::kHeaderCodedBytes : 0; column < kColumns; ++column) {
+      EXPECT_EQ(renderer.Shown().At(row, column).character, U' ') << row << "," << column;
+    }
+  }
   EXPECT_EQ(Drawn().Pixel(200, 200), kBlack);
 }
 

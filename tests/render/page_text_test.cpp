@@ -94,16 +94,6 @@ TEST(ExportText, TheTurkishCurrencySignIsNoZeroByte) {
   EXPECT_EQ(bytes[3 * 42], '?');
 }
 
-// Where wchar_t is 16 bits a sextant is a surrogate pair, and a reversed
-// line keeps each pair in order.
-TEST(AppendCodePoint, GivesSurrogatePairsBeyondTheBasicPlane) {
-  std::u16string text;
-  AppendCodePoint(text, U'A');
-  AppendCodePoint(text, U'\U0001FB3B');
-  AppendCodePoint(text, U'\u25A0');
-  EXPECT_EQ(text, (std::u16string{u'A', 0xD83E, 0xDF3B, u'\u25A0'}));
-}
-
 // The page from the stored bytes: the text reads what the page as shown
 // holds, row 0's coded bytes giving way to the label.
 TEST(BuildExportRows, ReadsThePageAsShown) {
