@@ -66,7 +66,7 @@ constexpr uint32_t kColumnG2 = 0x0F;
 constexpr uint32_t kColumnG0NoMark = 0x10;
 
 // What a Covered cell is covered by.
-enum class Cover : uint8_t { None, Right, Below, BelowRight };
+enum class Cover : uint8_t { kNone, kRight, kBelow, kBelowRight };
 
 // A background entry that stands for the row colour (black background
 // colour substitution); colour map entries are 0..31.
@@ -267,7 +267,7 @@ class Builder {
 
   static void SetCharacter(DisplayCell& cell, char32_t character) {
     cell.character = character;
-    cell.glyph = CellGlyph::Character;
+    cell.glyph = CellGlyph::kCharacter;
     cell.mosaic = 0;
     cell.separated = false;
   }
@@ -278,7 +278,7 @@ class Builder {
       return;
     }
     cell.character = G1SextantCharacter(code);
-    cell.glyph = CellGlyph::Mosaic;
+    cell.glyph = CellGlyph::kMosaic;
     cell.mosaic = bits;
     cell.separated = separated;
   }
@@ -290,7 +290,7 @@ class Builder {
     DisplayCell& cell = Cell(row, column);
     cell = Cell(owner_row, owner_column);
     SetCharacter(cell, U' ');
-    cell.size = CellSize::Covered;
+    cell.size = CellSize::kCovered;
     Sized(row);
     Sized(owner_row);
     Foreground(row, column) = Foreground(owner_row, owner_column);
@@ -301,10 +301,10 @@ class Builder {
   void Uncover(int row, int column) {
     DisplayCell& cell = Cell(row, column);
     SetCharacter(cell, U' ');
-    cell.size = CellSize::Normal;
+    cell.size = CellSize::kNormal;
     cell.flash = false;
     cell.conceal = false;
-    CoverOf(row, column) = Cover::None;
+    CoverOf(row, column) = Cover::kNone;
   }
 
   // Row 0's eight coded bytes: alpha yellow, the label, alpha white.
@@ -343,7 +343,7 @@ class Builder {
     uint8_t background = BlackBackground();
     bool mosaic = false, separated = false, hold = false;
     bool flash = false, conceal = false, boxed = false;
-    CellSize size = CellSize::Normal;
+    CellSize size = CellSize::kNormal;
     uint8_t held = kSpace;  // the held mosaic and its form as it was drawn
     bool held_separated = false;
     bool double_height = false;
@@ -352,7 +352,7 @@ class Builder {
     const auto change_size = [&](CellSize to) {
       if (to != size) held = kSpace;
       size = to;
-      if (to != CellSize::Normal) Sized(row);
+      if (to != CellSize::kNormal) Sized(row);
     };
     const auto change_mode = [&](bool to_mosaic) {
       if (to_mosaic != mosaic) held = kSpace;
@@ -384,7 +384,7 @@ class Builder {
 
       switch (code) {  // set-at
         case kSteady: flash = false; break;
-        case kNormalSize: change_size(CellSize::Normal); break;
+        case kNormalSize: change_size(CellSize::kNormal); break;
         case kConceal: conceal = true; break;
         case kContiguousMosaics: separated = false; break;
         case kSeparatedMosaics: separated = true; break;
@@ -417,13 +417,13 @@ class Builder {
         cell.flash = flash;
         cell.conceal = conceal;
         cell.boxed = boxed;
-        if (size == CellSize::DoubleWidth || size == CellSize::DoubleSize) {
+        if (size == CellSize::kDoubleWidth || size == CellSize::kDoubleSize) {
           if (column + 1 < kColumns) {
-            CoverWith(row, column + 1, row, column, Cover::Right);
+            CoverWith(row, column + 1, row, column, Cover::kRight);
             right_half = true;
           } else {
             // Nothing to the right of column 39 to cover.
-            cell.size = size == CellSize::DoubleSize ? CellSize::DoubleHeight : CellSize::Normal;
+            cell.size = size == CellSize::kDoubleSize ? CellSize::kDoubleHeight : CellSize::kNormal;
           }
         }
       }
@@ -436,16 +436,16 @@ class Builder {
         case kStartBox: boxed = true; break;
         case kDoubleHeight:
           if (may_double_height) {
-            change_size(CellSize::DoubleHeight);
+            change_size(CellSize::kDoubleHeight);
             double_height = true;
           }
           break;
         case kDoubleWidth:
-          if (may_double_width) change_size(CellSize::DoubleWidth);
+          if (may_double_width) change_size(CellSize::kDoubleWidth);
           break;
         case kDoubleSize:
           if (may_double_height && may_double_width) {
-            change_size(CellSize::DoubleSize);
+            change_size(CellSize::kDoubleSize);
             double_height = true;
           }
           break;
@@ -469,17 +469,17 @@ class Builder {
     for (int column = 0; column < kColumns; ++column) {
       Code(below, column) = kSpace;
       const DisplayCell& upper = Cell(row, column);
-      if (column > 0 && CoverOf(row, column) == Cover::Right &&
-          Cell(row, column - 1).size == CellSize::DoubleSize) {
+      if (column > 0 && CoverOf(row, column) == Cover::kRight &&
+          Cell(row, column - 1).size == CellSize::kDoubleSize) {
         continue;  // done with its owner
       }
-      if (upper.size == CellSize::DoubleHeight) {
-        CoverWith(below, column, row, column, Cover::Below);
-      } else if (upper.size == CellSize::DoubleSize) {
-        CoverWith(below, column, row, column, Cover::Below);
-        CoverWith(below, column + 1, row, column, Cover::BelowRight);
+      if (upper.size == CellSize::kDoubleHeight) {
+        CoverWith(below, column, row, column, Cover::kBelow);
+      } else if (upper.size == CellSize::kDoubleSize) {
+        CoverWith(below, column, row, column, Cover::kBelow);
+        CoverWith(below, column + 1, row, column, Cover::kBelowRight);
       } else {
-        CoverWith(below, column, row, column, Cover::None);
+        CoverWith(below, column, row, column, Cover::kNone);
         Uncover(below, column);
       }
     }
@@ -493,12 +493,12 @@ class Builder {
     bool size_on = false, box_on = false, separated_on = false, invert = false;
     uint8_t foreground = 0, background = 0;
     bool flash = false, conceal = false, boxed = false, separated = false;
-    CellSize size = CellSize::Normal;
+    CellSize size = CellSize::kNormal;
   };
   struct PendingCharacter {
     bool set = false;
     char32_t character = U' ';
-    CellGlyph glyph = CellGlyph::Character;
+    CellGlyph glyph = CellGlyph::kCharacter;
     uint8_t mosaic = 0;
   };
 
@@ -582,8 +582,8 @@ class Builder {
       case kColumnDisplayAttributes:
         Advance(column);
         m_modifiers.size_on = true;
-        m_modifiers.size = (data & 0x40) != 0 ? ((data & 1) != 0 ? CellSize::DoubleSize : CellSize::DoubleWidth)
-                                              : ((data & 1) != 0 ? CellSize::DoubleHeight : CellSize::Normal);
+        m_modifiers.size = (data & 0x40) != 0 ? ((data & 1) != 0 ? CellSize::kDoubleSize : CellSize::kDoubleWidth)
+                                              : ((data & 1) != 0 ? CellSize::kDoubleHeight : CellSize::kNormal);
         m_modifiers.box_on = true;
         m_modifiers.boxed = (data & 0x02) != 0;
         m_modifiers.conceal_on = true;
@@ -594,30 +594,30 @@ class Builder {
         return;
       case kColumnBlockMosaic:
         if ((data & 0x20) != 0) {
-          Place(column, G1SextantCharacter(static_cast<uint8_t>(data)), CellGlyph::Mosaic,
+          Place(column, G1SextantCharacter(static_cast<uint8_t>(data)), CellGlyph::kMosaic,
                 static_cast<uint8_t>(data & 0x5F));
         } else if (data >= 0x40) {
-          Place(column, G0(data), CellGlyph::Character, 0);
+          Place(column, G0(data), CellGlyph::kCharacter, 0);
         }
         return;
       case kColumnLineDrawing:
       case kColumnSmoothMosaic:
         if (character) {
-          Place(column, G3Character(static_cast<uint8_t>(data)), CellGlyph::SmoothMosaic,
+          Place(column, G3Character(static_cast<uint8_t>(data)), CellGlyph::kSmoothMosaic,
                 static_cast<uint8_t>(data));
         }
         return;
       case kColumnG0:
-        if (character) Place(column, G0(data), CellGlyph::Character, 0);
+        if (character) Place(column, G0(data), CellGlyph::kCharacter, 0);
         return;
       case kColumnG2:
-        if (character) Place(column, G2(data), CellGlyph::Character, 0);
+        if (character) Place(column, G2(data), CellGlyph::kCharacter, 0);
         return;
       default:
         if (mode >= kColumnG0NoMark && character) {
           // Without a mark, 0x2A is "@" too.
           Place(column, WithDiacritic(G0WithoutNationalOption(data), static_cast<int>(mode - kColumnG0NoMark)),
-                CellGlyph::Character, 0);
+                CellGlyph::kCharacter, 0);
         }
         return;
     }
@@ -695,11 +695,11 @@ class Builder {
       cell.separated = false;
       if (m.size_on) {
         cell.size = m.size;
-        if (m.size != CellSize::Normal) Sized(row);
-      } else if (cell.size == CellSize::Covered) {
-        cell.size = CellSize::Normal;
+        if (m.size != CellSize::kNormal) Sized(row);
+      } else if (cell.size == CellSize::kCovered) {
+        cell.size = CellSize::kNormal;
       }
-      if (cell.size != CellSize::Covered) CoverOf(row, column) = Cover::None;
+      if (cell.size != CellSize::kCovered) CoverOf(row, column) = Cover::kNone;
     }
     if (m.foreground_on) Foreground(row, column) = m.foreground;
     if (m.background_on) Background(row, column) = m.background;
@@ -707,7 +707,7 @@ class Builder {
     if (m.flash_on) cell.flash = m.flash;
     if (m.conceal_on) cell.conceal = m.conceal;
     if (m.box_on) cell.boxed = m.boxed;
-    if (m.separated_on && cell.glyph == CellGlyph::Mosaic) cell.separated = m.separated;
+    if (m.separated_on && cell.glyph == CellGlyph::kMosaic) cell.separated = m.separated;
   }
 
   // After the triplets: each double size cell covers its neighbours again
@@ -721,31 +721,31 @@ class Builder {
       for (int column = 0; column < kColumns; ++column) {
         DisplayCell& cell = Cell(row, column);
         const bool may_double_width = column < kColumns - 1;
-        if (cell.size == CellSize::DoubleHeight && !may_double_height) cell.size = CellSize::Normal;
-        if (cell.size == CellSize::DoubleSize && !may_double_height) cell.size = CellSize::DoubleWidth;
-        if (cell.size == CellSize::DoubleWidth && !may_double_width) cell.size = CellSize::Normal;
-        if (cell.size == CellSize::DoubleSize && !may_double_width) cell.size = CellSize::DoubleHeight;
+        if (cell.size == CellSize::kDoubleHeight && !may_double_height) cell.size = CellSize::kNormal;
+        if (cell.size == CellSize::kDoubleSize && !may_double_height) cell.size = CellSize::kDoubleWidth;
+        if (cell.size == CellSize::kDoubleWidth && !may_double_width) cell.size = CellSize::kNormal;
+        if (cell.size == CellSize::kDoubleSize && !may_double_width) cell.size = CellSize::kDoubleHeight;
         switch (cell.size) {
-          case CellSize::Normal:
+          case CellSize::kNormal:
             // Halves whose owner this cell was.
-            if (row + 1 < kRows && CoverOf(row + 1, column) == Cover::Below) Uncover(row + 1, column);
+            if (row + 1 < kRows && CoverOf(row + 1, column) == Cover::kBelow) Uncover(row + 1, column);
             if (column + 1 < kColumns) {
               const Cover right = CoverOf(row, column + 1);
-              if (right == Cover::Right || right == Cover::BelowRight) Uncover(row, column + 1);
+              if (right == Cover::kRight || right == Cover::kBelowRight) Uncover(row, column + 1);
             }
             break;
-          case CellSize::DoubleHeight:
-            CoverWith(row + 1, column, row, column, Cover::Below);
+          case CellSize::kDoubleHeight:
+            CoverWith(row + 1, column, row, column, Cover::kBelow);
             break;
-          case CellSize::DoubleSize:
-            CoverWith(row + 1, column, row, column, Cover::Below);
-            CoverWith(row + 1, column + 1, row, column, Cover::BelowRight);
-            CoverWith(row, column + 1, row, column, Cover::Right);
+          case CellSize::kDoubleSize:
+            CoverWith(row + 1, column, row, column, Cover::kBelow);
+            CoverWith(row + 1, column + 1, row, column, Cover::kBelowRight);
+            CoverWith(row, column + 1, row, column, Cover::kRight);
             break;
-          case CellSize::DoubleWidth:
-            CoverWith(row, column + 1, row, column, Cover::Right);
+          case CellSize::kDoubleWidth:
+            CoverWith(row, column + 1, row, column, Cover::kRight);
             break;
-          case CellSize::Covered:
+          case CellSize::kCovered:
             break;
         }
       }

@@ -21,7 +21,7 @@ namespace render {
 // double size covers it. Concealed and flashing cells keep their character:
 // a text is a record of what was sent.
 inline char32_t TextCharacter(const DisplayCell& cell) {
-  return cell.size == CellSize::Covered ? U' ' : cell.character;
+  return cell.size == CellSize::kCovered ? U' ' : cell.character;
 }
 
 using ExportRows = std::array<std::wstring, teletext::kPageRows>;

@@ -45,14 +45,14 @@ TEST_F(ExportTextTest, EveryLineIsFortyCharactersAndCrLf) {
 // (concealed, the off phase of a flash) is written, as it was sent.
 TEST_F(ExportTextTest, CoveredCellsAreBlankAndConcealedOrFlashingTextIsWritten) {
   Put(3, 0, U"ABCDEF");
-  Cell(3, 0).size = CellSize::DoubleSize;
-  Cell(3, 1).size = CellSize::Covered;
+  Cell(3, 0).size = CellSize::kDoubleSize;
+  Cell(3, 1).size = CellSize::kCovered;
   Cell(3, 2).conceal = true;
   Cell(3, 3).flash = true;
-  Cell(3, 4).glyph = CellGlyph::Mosaic;
+  Cell(3, 4).glyph = CellGlyph::kMosaic;
   Put(4, 0, U"xy");
-  Cell(4, 0).size = CellSize::Covered;
-  Cell(4, 1).size = CellSize::Covered;
+  Cell(4, 0).size = CellSize::kCovered;
+  Cell(4, 1).size = CellSize::kCovered;
   const auto rows = BuildExportRows(page);
   EXPECT_EQ(rows[3].substr(0, 6), L"A CDEF");
   EXPECT_EQ(rows[4].substr(0, 2), L"  ");

@@ -22,16 +22,16 @@ std::string Colour(ui::Rgb rgb) {
 
 const char* SizeName(render::CellSize size) {
   switch (size) {
-    case render::CellSize::Normal: return "normal";
-    case render::CellSize::DoubleHeight: return "double-height";
-    case render::CellSize::DoubleWidth: return "double-width";
-    case render::CellSize::DoubleSize: return "double-size";
-    case render::CellSize::Covered: return "covered";
+    case render::CellSize::kNormal: return "normal";
+    case render::CellSize::kDoubleHeight: return "double-height";
+    case render::CellSize::kDoubleWidth: return "double-width";
+    case render::CellSize::kDoubleSize: return "double-size";
+    case render::CellSize::kCovered: return "covered";
   }
   return "normal";
 }
 
-bool IsMosaic(const render::DisplayCell& cell) { return cell.glyph != render::CellGlyph::Character; }
+bool IsMosaic(const render::DisplayCell& cell) { return cell.glyph != render::CellGlyph::kCharacter; }
 
 // What a span is a run of: the attributes it names.
 bool SameSpan(const render::DisplayCell& a, const render::DisplayCell& b) {

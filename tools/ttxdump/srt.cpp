@@ -53,7 +53,7 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
       const render::DisplayCell& cell = page.At(r, column);
       // What a TV shows over the picture (the row under double height is
       // spaces already).
-      const bool shows = cell.boxed && !cell.conceal && cell.size != render::CellSize::Covered;
+      const bool shows = cell.boxed && !cell.conceal && cell.size != render::CellSize::kCovered;
       const char32_t character = shows ? cell.character : U' ';
       if (character == U' ') {
         blank_pending = !line.spans.empty();
