@@ -18,3 +18,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # ctest runs the Windows programs through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
+
+# Every x86 that runs a supported Windows has SSE2 (the row parity check uses
+# it). Callers from other compilers may hand us a stack aligned to 4 bytes
+# only, so functions that need 16 realign it themselves.
+set(CMAKE_C_FLAGS_INIT   "-msse2 -mincoming-stack-boundary=2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mincoming-stack-boundary=2")

@@ -86,12 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto ragged = static_cast<int32_t>(data[1] % kBlockSize);
   const uint8_t* payload = data + kControlBytes;
   const size_t payload_size = size - kControlBytes;
-  for (size_t offset = 0; offset < payload_size; offset += blocks_per_call * kBlockSize) {
-    const size_t count = std::min(blocks_per_call * kBlockSize, payload_size - offset);
-    const int32_t stated = static_cast<int32_t>(count) - (count > static_cast<size_t>(ragged) ? ragged : 0);
-    acquisition.OnFilterData(payload + offset, stated);
-  }
-  acquisition.SetPacketObserver(nullptr);
+  const auto feed = [&](size_t from, size_t to) {
+    for (size_t offset = from; offset < to; offset += blocks_per_call * kBlockSize) {
+      const size_t count = std::min(blocks_per_call * kBlockSize, to - offset);
+      const int32_t stated = static_cast<int32_t>(count) - (count > static_cast<size_t>(ragged) ? ragged : 0);
+      acquisition.OnFilterData(payload + offset, stated);
+    }
+  };
+  // Page 100 is drawn once from the first half of the input too, so that its
+  // draw from all of it redraws only the rows that changed.
+  const size_t half = payload_size / 2 / kBlockSize * kBlockSize;
+  feed(0, half);
 
   const std::string_view language = shared::kLanguages[data[2] % shared::kLanguages.size()].code;
   const bool full_screen = (data[2] & 0x80) != 0;
@@ -129,6 +134,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   subtitle_window.PrepareSubtitleImage(28);  // the settings' default size
   ui::headless::HeadlessPlatform platform;
 
+  renderer.RenderPage(*image, 100, 0, "", {options.client_width, options.client_height, backend.Screen()});
+  feed(half, payload_size);
+  acquisition.SetPacketObserver(nullptr);
+  // Drawn whole into an image of its own, for the pictures of partial redraws.
+  const auto whole_image = form->CreateImage(events);
+  render::PageRenderer whole(acquisition, tables, teletext_font);
+  const auto same_as_whole = [&](int page, int slot, const render::ShowState& show) {
+    whole.RedrawWhole();
+    whole.SetShowState(show);
+    const ui::Bounds window = form->GetBounds();
+    whole.RenderPage(*whole_image, page, slot, "", {window.width, window.height, backend.Screen()});
+    const ui::Bitmap& a = image->Picture();
+    const ui::Bitmap& b = whole_image->Picture();
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    // Every third pixel of every third line: a row drawn wrong is 9 lines or more.
+    for (int y = 1; y < a.Height(); y += 3) {
+      for (int x = 1; x < a.Width(); x += 3) {
+        if (!(a.Pixel(x, y) == b.Pixel(x, y))) return false;
+      }
+    }
+    return true;
+  };
+
   // The page the viewer opens on, the first and last slot of the first pages
   // the input sent, and the first subtitle page it announced.
   std::vector<std::pair<int, int>> shown{{100, 0}};
@@ -151,6 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(renderer.CellWidth == width / render::kColumns);
     Check(image->Picture().Width() == render::kColumns * renderer.CellWidth);
     Check(image->Picture().Height() == renderer.ShownRows() * renderer.CellHeight);  // 25 with row 24
+
+    // A partial redraw shows what a whole draw shows: after new rows came
+    // (page 100, drawn before), and in the other phase of the blink, revealed.
+    Check(same_as_whole(page, slot, {}));
+    renderer.SetShowState({true, true});
+    renderer.Reshow(*image);
+    Check(same_as_whole(page, slot, {true, true}));
+    renderer.SetShowState({});
+    renderer.Reshow(*image);
 
     render::PageSource source;
     render::CopyPageSource(acquisition, page, slot, source);

@@ -87,16 +87,29 @@ build_fuzz() {
     cmake --build "$FUZZ_BUILD" -j"$JOBS" --target $(for t in $FUZZ_TARGETS; do printf '%s_fuzzer ' "$t"; done)
 }
 
-# A bounded, repeatable run of each target over a copy of its seeds.
+# Runs of each target in the smoke run: the deep ones take longer an input.
+fuzz_runs() {
+  case "$1" in
+    render) echo 3000 ;;
+    ttxdump) echo 6000 ;;
+    ts_reader) echo 10000 ;;
+    *) echo 20000 ;;
+  esac
+}
+
+# A bounded, repeatable run of each target over a copy of its seeds, the
+# targets side by side (each is one process).
 run_fuzz_smoke() {
-  local target runs status=0
+  local target status=0
+  local -A pids=()
   for target in $FUZZ_TARGETS; do
-    # render draws pages for every input: fewer runs keep the whole smoke short.
-    runs=20000
-    [ "$target" = render ] && runs=5000
     rm -rf "$FUZZ_BUILD/corpus-$target" && cp -r "$ROOT/fuzz/corpus/$target" "$FUZZ_BUILD/corpus-$target"
-    if "$FUZZ_BUILD/bin/${target}_fuzzer" -runs=$runs -seed=1 -max_len=65536 \
-        "$FUZZ_BUILD/corpus-$target" >"$FUZZ_BUILD/$target.log" 2>&1; then
+    "$FUZZ_BUILD/bin/${target}_fuzzer" -runs="$(fuzz_runs "$target")" -seed=1 -max_len=65536 \
+      "$FUZZ_BUILD/corpus-$target" >"$FUZZ_BUILD/$target.log" 2>&1 &
+    pids[$target]=$!
+  done
+  for target in $FUZZ_TARGETS; do
+    if wait "${pids[$target]}"; then
       echo "fuzz $target: $(tail -n 1 "$FUZZ_BUILD/$target.log")"
     else
       echo "fuzz $target FAILED:"; tail -n 40 "$FUZZ_BUILD/$target.log"; status=1

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   options.color = {0, 0, 0};
   auto form = backend.CreateForm(options, events);
   auto image = form->CreateImage(events);
-  image->SetAlign(ui::ImageAlign::None);
+  image->SetAlign(ui::ImageAlign::kNone);
 
   teletext::Acquisition acquisition;
   acquisition.SetActiveTeletextPid(0x100);

@@ -64,12 +64,12 @@ struct ActionWord {
 };
 
 constexpr ActionWord kActions[] = {
-    {"dblclick", ScriptedStep::Kind::DoubleClick, 0},
-    {"menu", ScriptedStep::Kind::ContextMenu, 0},
-    {"tray", ScriptedStep::Kind::TrayMenu, 0},
-    {"input=", ScriptedStep::Kind::Input, 0xFF},
-    {"key=", ScriptedStep::Kind::Key, 0xFF},
-    {"command=", ScriptedStep::Kind::Command, 0xFFFFFFFFu},
+    {"dblclick", ScriptedStep::Kind::kDoubleClick, 0},
+    {"menu", ScriptedStep::Kind::kContextMenu, 0},
+    {"tray", ScriptedStep::Kind::kTrayMenu, 0},
+    {"input=", ScriptedStep::Kind::kInput, 0xFF},
+    {"key=", ScriptedStep::Kind::kKey, 0xFF},
+    {"command=", ScriptedStep::Kind::kCommand, 0xFFFFFFFFu},
 };
 
 // The action of a step, or nothing when it is none of kActions.

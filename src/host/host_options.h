@@ -16,9 +16,9 @@ namespace host {
 // its tray icon's menu, a key pressed on the keyboard (for whatever has the focus, an open menu
 // too), or a menu command.
 struct ScriptedStep {
-  enum class Kind { Key, DoubleClick, ContextMenu, TrayMenu, Input, Command };
+  enum class Kind { kKey, kDoubleClick, kContextMenu, kTrayMenu, kInput, kCommand };
   double at_seconds = 0;
-  Kind kind = Kind::Key;
+  Kind kind = Kind::kKey;
   std::uint32_t value = 0;  // the virtual key or the command number
 };
 

@@ -11,7 +11,10 @@
 // (§12.3, as a level 2.5 decoder without objects and DRCS applies them), then
 // the sizes the triplets changed. Colours stay colour map entries until the
 // end, so that the row and screen colours behind transparent entries can be
-// resolved once they are all known.
+// resolved once they are all known. It is built for every transmission
+// ttxdump follows and every redraw of the viewer, so each pass skips what a
+// page without them does not need: rows without spacing attributes, the
+// triplets of a page without any, the sizes of rows that are all normal.
 
 namespace render {
 namespace {
@@ -63,7 +66,7 @@ constexpr uint32_t kColumnG2 = 0x0F;
 constexpr uint32_t kColumnG0NoMark = 0x10;
 
 // What a Covered cell is covered by.
-enum class Cover : uint8_t { None, Right, Below, BelowRight };
+enum class Cover : uint8_t { kNone, kRight, kBelow, kBelowRight };
 
 // A background entry that stands for the row colour (black background
 // colour substitution); colour map entries are 0..31.
@@ -184,7 +187,16 @@ Presentation ResolvePresentation(const PageSource& source) {
   return presentation;
 }
 
-constexpr bool ParityOk(uint8_t byte) { return (std::popcount(byte) & 1) == 1; }
+// The level 1 code of each received byte: its seven bits, or a space for a
+// byte that fails its odd parity check.
+constexpr std::array<uint8_t, 256> kCodeOfByte = [] {
+  std::array<uint8_t, 256> codes{};
+  for (size_t byte = 0; byte < codes.size(); ++byte) {
+    codes[byte] = (std::popcount(byte) & 1) == 1 ? static_cast<uint8_t>(byte & 0x7F) : kSpace;
+  }
+  return codes;
+}();
+static_assert(kCodeOfByte[0x00] == kSpace && kCodeOfByte[0xC1] == 'A' && kCodeOfByte[0x41] == kSpace);
 
 class Builder {
  public:
@@ -192,6 +204,10 @@ class Builder {
       : m_source(source), m_options(options), m_page(page), m_presentation(ResolvePresentation(source)),
         m_tables(ChooseTables()) {
     m_row_colour.fill(m_presentation.row);
+    for (size_t i = 0; i < kCharMapSize; ++i) {
+      const char32_t c = m_tables.G0Map[i];
+      m_g0[i] = c < 0x20 ? U' ' : c;
+    }
   }
 
   void Build() {
@@ -227,10 +243,9 @@ class Builder {
   // parity check, the header's coded bytes and a lower row's bytes.
   uint8_t& Code(int row, int column) { return m_codes[static_cast<size_t>(row)][static_cast<size_t>(column)]; }
 
-  char32_t G0(uint32_t code) const {
-    const char32_t c = m_tables.G0Map[(code - kFirstCharCode) % kCharMapSize];
-    return c < 0x20 ? U' ' : c;
-  }
+  char32_t G0(uint32_t code) const { return m_g0[(code - kFirstCharCode) % kCharMapSize]; }
+  // The same for a level 1 code, 0x20..0x7F.
+  char32_t G0Code(uint8_t code) const { return m_g0[static_cast<size_t>(code - kFirstCharCode)]; }
   // The letter a G0 character triplet (modes 0x10..0x1F) places: on a Latin
   // page the national positions stand for the basic set's own characters, so
   // that 0x40 is "@" whatever the page's national option (ETS 300 706 §12.3.4).
@@ -252,7 +267,7 @@ class Builder {
 
   static void SetCharacter(DisplayCell& cell, char32_t character) {
     cell.character = character;
-    cell.glyph = CellGlyph::Character;
+    cell.glyph = CellGlyph::kCharacter;
     cell.mosaic = 0;
     cell.separated = false;
   }
@@ -263,17 +278,21 @@ class Builder {
       return;
     }
     cell.character = G1SextantCharacter(code);
-    cell.glyph = CellGlyph::Mosaic;
+    cell.glyph = CellGlyph::kMosaic;
     cell.mosaic = bits;
     cell.separated = separated;
   }
+  void Sized(int row) { m_sized_rows[static_cast<size_t>(row)] = true; }
   // What a cell covered by its neighbour holds: the neighbour's colours and
   // flags, no glyph of its own.
   void CoverWith(int row, int column, int owner_row, int owner_column, Cover cover) {
+    m_plain_rows[static_cast<size_t>(row)] = false;
     DisplayCell& cell = Cell(row, column);
     cell = Cell(owner_row, owner_column);
     SetCharacter(cell, U' ');
-    cell.size = CellSize::Covered;
+    cell.size = CellSize::kCovered;
+    Sized(row);
+    Sized(owner_row);
     Foreground(row, column) = Foreground(owner_row, owner_column);
     Background(row, column) = Background(owner_row, owner_column);
     CoverOf(row, column) = cover;
@@ -282,10 +301,10 @@ class Builder {
   void Uncover(int row, int column) {
     DisplayCell& cell = Cell(row, column);
     SetCharacter(cell, U' ');
-    cell.size = CellSize::Normal;
+    cell.size = CellSize::kNormal;
     cell.flash = false;
     cell.conceal = false;
-    CoverOf(row, column) = Cover::None;
+    CoverOf(row, column) = Cover::kNone;
   }
 
   // Row 0's eight coded bytes: alpha yellow, the label, alpha white.
@@ -302,6 +321,19 @@ class Builder {
     SetCharacter(cell, byte >= 0x20 && byte < 0x7F ? static_cast<char32_t>(byte) : U' ');
   }
 
+  // What WalkRow makes of a row without spacing attributes; Finish colours it.
+  void PlainRow(int row, uint8_t foreground, uint8_t background) {
+    const auto r = static_cast<size_t>(row);
+    m_foreground[r].fill(foreground);
+    m_background[r].fill(background);
+    for (int column = 0; column < kColumns; ++column) {
+      DisplayCell cell;
+      cell.character = G0Code(Code(row, column));
+      Cell(row, column) = cell;
+    }
+    m_plain_rows[r] = true;
+  }
+
   // The level 1 attributes of one row (ETS 300 706 §12.2). True when the row
   // holds double height, so that the next row shows its lower half.
   bool WalkRow(int row) {
@@ -311,7 +343,7 @@ class Builder {
     uint8_t background = BlackBackground();
     bool mosaic = false, separated = false, hold = false;
     bool flash = false, conceal = false, boxed = false;
-    CellSize size = CellSize::Normal;
+    CellSize size = CellSize::kNormal;
     uint8_t held = kSpace;  // the held mosaic and its form as it was drawn
     bool held_separated = false;
     bool double_height = false;
@@ -320,24 +352,39 @@ class Builder {
     const auto change_size = [&](CellSize to) {
       if (to != size) held = kSpace;
       size = to;
+      if (to != CellSize::kNormal) Sized(row);
     };
     const auto change_mode = [&](bool to_mosaic) {
       if (to_mosaic != mosaic) held = kSpace;
       mosaic = to_mosaic;
     };
 
+    // The codes first: a row without spacing attributes (most rows, and
+    // every row never received) is its characters in the colours every row
+    // starts with.
+    const int first = row == 0 ? teletext::kHeaderCodedBytes : 0;
+    const uint8_t* bytes = m_source.rows.data() + static_cast<size_t>(row * kColumns);
+    uint8_t lowest = 0x7F;
+    for (int column = first; column < kColumns; ++column) {
+      const uint8_t code = kCodeOfByte[bytes[column]];
+      Code(row, column) = code;
+      lowest = std::min(lowest, code);
+    }
+    if (row != 0 && lowest >= kSpace) {
+      PlainRow(row, static_cast<uint8_t>(fg_base + foreground), background);
+      return false;
+    }
+
     for (int column = 0; column < kColumns; ++column) {
       if (row == 0 && column < teletext::kHeaderCodedBytes) {
         LabelCell(column, background);
         continue;
       }
-      const uint8_t byte = m_source.rows[static_cast<size_t>(row * kColumns + column)];
-      const uint8_t code = ParityOk(byte) ? static_cast<uint8_t>(byte & 0x7F) : kSpace;
-      Code(row, column) = code;
+      const uint8_t code = Code(row, column);
 
       switch (code) {  // set-at
         case kSteady: flash = false; break;
-        case kNormalSize: change_size(CellSize::Normal); break;
+        case kNormalSize: change_size(CellSize::kNormal); break;
         case kConceal: conceal = true; break;
         case kContiguousMosaics: separated = false; break;
         case kSeparatedMosaics: separated = true; break;
@@ -362,7 +409,7 @@ class Builder {
           held = code;
           held_separated = separated;
         } else {
-          SetCharacter(cell, G0(code));  // blast-through capitals in mosaic mode too
+          SetCharacter(cell, G0Code(code));  // blast-through capitals in mosaic mode too
         }
         Foreground(row, column) = static_cast<uint8_t>(fg_base + foreground);
         Background(row, column) = background;
@@ -370,13 +417,13 @@ class Builder {
         cell.flash = flash;
         cell.conceal = conceal;
         cell.boxed = boxed;
-        if (size == CellSize::DoubleWidth || size == CellSize::DoubleSize) {
+        if (size == CellSize::kDoubleWidth || size == CellSize::kDoubleSize) {
           if (column + 1 < kColumns) {
-            CoverWith(row, column + 1, row, column, Cover::Right);
+            CoverWith(row, column + 1, row, column, Cover::kRight);
             right_half = true;
           } else {
             // Nothing to the right of column 39 to cover.
-            cell.size = size == CellSize::DoubleSize ? CellSize::DoubleHeight : CellSize::Normal;
+            cell.size = size == CellSize::kDoubleSize ? CellSize::kDoubleHeight : CellSize::kNormal;
           }
         }
       }
@@ -389,16 +436,16 @@ class Builder {
         case kStartBox: boxed = true; break;
         case kDoubleHeight:
           if (may_double_height) {
-            change_size(CellSize::DoubleHeight);
+            change_size(CellSize::kDoubleHeight);
             double_height = true;
           }
           break;
         case kDoubleWidth:
-          if (may_double_width) change_size(CellSize::DoubleWidth);
+          if (may_double_width) change_size(CellSize::kDoubleWidth);
           break;
         case kDoubleSize:
           if (may_double_height && may_double_width) {
-            change_size(CellSize::DoubleSize);
+            change_size(CellSize::kDoubleSize);
             double_height = true;
           }
           break;
@@ -422,17 +469,17 @@ class Builder {
     for (int column = 0; column < kColumns; ++column) {
       Code(below, column) = kSpace;
       const DisplayCell& upper = Cell(row, column);
-      if (column > 0 && CoverOf(row, column) == Cover::Right &&
-          Cell(row, column - 1).size == CellSize::DoubleSize) {
+      if (column > 0 && CoverOf(row, column) == Cover::kRight &&
+          Cell(row, column - 1).size == CellSize::kDoubleSize) {
         continue;  // done with its owner
       }
-      if (upper.size == CellSize::DoubleHeight) {
-        CoverWith(below, column, row, column, Cover::Below);
-      } else if (upper.size == CellSize::DoubleSize) {
-        CoverWith(below, column, row, column, Cover::Below);
-        CoverWith(below, column + 1, row, column, Cover::BelowRight);
+      if (upper.size == CellSize::kDoubleHeight) {
+        CoverWith(below, column, row, column, Cover::kBelow);
+      } else if (upper.size == CellSize::kDoubleSize) {
+        CoverWith(below, column, row, column, Cover::kBelow);
+        CoverWith(below, column + 1, row, column, Cover::kBelowRight);
       } else {
-        CoverWith(below, column, row, column, Cover::None);
+        CoverWith(below, column, row, column, Cover::kNone);
         Uncover(below, column);
       }
     }
@@ -446,19 +493,24 @@ class Builder {
     bool size_on = false, box_on = false, separated_on = false, invert = false;
     uint8_t foreground = 0, background = 0;
     bool flash = false, conceal = false, boxed = false, separated = false;
-    CellSize size = CellSize::Normal;
+    CellSize size = CellSize::kNormal;
   };
   struct PendingCharacter {
     bool set = false;
     char32_t character = U' ';
-    CellGlyph glyph = CellGlyph::Character;
+    CellGlyph glyph = CellGlyph::kCharacter;
     uint8_t mosaic = 0;
   };
 
   void ApplyTriplets() {
+    bool any = false;
     for (size_t offset = 0; offset + 3 <= m_source.x26.size(); offset += 3) {
+      const uint8_t* triplet = m_source.x26.data() + offset;
+      // Zero bytes (designations never received) cannot be corrected.
+      if ((triplet[0] | triplet[1] | triplet[2]) == 0) continue;
       uint32_t value = 0;
-      if (!TryDecodeHamming2418(m_source.x26.data() + offset, value)) continue;
+      if (!TryDecodeHamming2418(triplet, value)) continue;
+      any = true;
       const uint32_t address = value & 0x3Fu;
       const uint32_t mode = value >> 6 & 0x1Fu;
       const uint32_t data = value >> 11 & 0x7Fu;
@@ -468,7 +520,7 @@ class Builder {
         ColumnTriplet(static_cast<int>(address), mode, data);
       }
     }
-    FlushRow();
+    if (any) FlushRow();  // without a triplet there is nothing to apply
   }
 
   // False at the end of the page's enhancement data.
@@ -530,8 +582,8 @@ class Builder {
       case kColumnDisplayAttributes:
         Advance(column);
         m_modifiers.size_on = true;
-        m_modifiers.size = (data & 0x40) != 0 ? ((data & 1) != 0 ? CellSize::DoubleSize : CellSize::DoubleWidth)
-                                              : ((data & 1) != 0 ? CellSize::DoubleHeight : CellSize::Normal);
+        m_modifiers.size = (data & 0x40) != 0 ? ((data & 1) != 0 ? CellSize::kDoubleSize : CellSize::kDoubleWidth)
+                                              : ((data & 1) != 0 ? CellSize::kDoubleHeight : CellSize::kNormal);
         m_modifiers.box_on = true;
         m_modifiers.boxed = (data & 0x02) != 0;
         m_modifiers.conceal_on = true;
@@ -542,30 +594,30 @@ class Builder {
         return;
       case kColumnBlockMosaic:
         if ((data & 0x20) != 0) {
-          Place(column, G1SextantCharacter(static_cast<uint8_t>(data)), CellGlyph::Mosaic,
+          Place(column, G1SextantCharacter(static_cast<uint8_t>(data)), CellGlyph::kMosaic,
                 static_cast<uint8_t>(data & 0x5F));
         } else if (data >= 0x40) {
-          Place(column, G0(data), CellGlyph::Character, 0);
+          Place(column, G0(data), CellGlyph::kCharacter, 0);
         }
         return;
       case kColumnLineDrawing:
       case kColumnSmoothMosaic:
         if (character) {
-          Place(column, G3Character(static_cast<uint8_t>(data)), CellGlyph::SmoothMosaic,
+          Place(column, G3Character(static_cast<uint8_t>(data)), CellGlyph::kSmoothMosaic,
                 static_cast<uint8_t>(data));
         }
         return;
       case kColumnG0:
-        if (character) Place(column, G0(data), CellGlyph::Character, 0);
+        if (character) Place(column, G0(data), CellGlyph::kCharacter, 0);
         return;
       case kColumnG2:
-        if (character) Place(column, G2(data), CellGlyph::Character, 0);
+        if (character) Place(column, G2(data), CellGlyph::kCharacter, 0);
         return;
       default:
         if (mode >= kColumnG0NoMark && character) {
           // Without a mark, 0x2A is "@" too.
           Place(column, WithDiacritic(G0WithoutNationalOption(data), static_cast<int>(mode - kColumnG0NoMark)),
-                CellGlyph::Character, 0);
+                CellGlyph::kCharacter, 0);
         }
         return;
     }
@@ -633,6 +685,7 @@ class Builder {
   }
 
   void ModifyCell(int row, int column) {
+    m_plain_rows[static_cast<size_t>(row)] = false;
     DisplayCell& cell = Cell(row, column);
     const Modifiers& m = m_modifiers;
     if (m_pending.set) {
@@ -642,10 +695,11 @@ class Builder {
       cell.separated = false;
       if (m.size_on) {
         cell.size = m.size;
-      } else if (cell.size == CellSize::Covered) {
-        cell.size = CellSize::Normal;
+        if (m.size != CellSize::kNormal) Sized(row);
+      } else if (cell.size == CellSize::kCovered) {
+        cell.size = CellSize::kNormal;
       }
-      if (cell.size != CellSize::Covered) CoverOf(row, column) = Cover::None;
+      if (cell.size != CellSize::kCovered) CoverOf(row, column) = Cover::kNone;
     }
     if (m.foreground_on) Foreground(row, column) = m.foreground;
     if (m.background_on) Background(row, column) = m.background;
@@ -653,7 +707,7 @@ class Builder {
     if (m.flash_on) cell.flash = m.flash;
     if (m.conceal_on) cell.conceal = m.conceal;
     if (m.box_on) cell.boxed = m.boxed;
-    if (m.separated_on && cell.glyph == CellGlyph::Mosaic) cell.separated = m.separated;
+    if (m.separated_on && cell.glyph == CellGlyph::kMosaic) cell.separated = m.separated;
   }
 
   // After the triplets: each double size cell covers its neighbours again
@@ -661,35 +715,37 @@ class Builder {
   // triplets made normal no longer covers are spaces.
   void RecoverSizes() {
     for (int row = 0; row < kRows; ++row) {
+      // A row whose cells are all normal size, none covering or covered.
+      if (!m_sized_rows[static_cast<size_t>(row)]) continue;
       const bool may_double_height = row >= 1 && row <= kLastDoubleHeightRow;
       for (int column = 0; column < kColumns; ++column) {
         DisplayCell& cell = Cell(row, column);
         const bool may_double_width = column < kColumns - 1;
-        if (cell.size == CellSize::DoubleHeight && !may_double_height) cell.size = CellSize::Normal;
-        if (cell.size == CellSize::DoubleSize && !may_double_height) cell.size = CellSize::DoubleWidth;
-        if (cell.size == CellSize::DoubleWidth && !may_double_width) cell.size = CellSize::Normal;
-        if (cell.size == CellSize::DoubleSize && !may_double_width) cell.size = CellSize::DoubleHeight;
+        if (cell.size == CellSize::kDoubleHeight && !may_double_height) cell.size = CellSize::kNormal;
+        if (cell.size == CellSize::kDoubleSize && !may_double_height) cell.size = CellSize::kDoubleWidth;
+        if (cell.size == CellSize::kDoubleWidth && !may_double_width) cell.size = CellSize::kNormal;
+        if (cell.size == CellSize::kDoubleSize && !may_double_width) cell.size = CellSize::kDoubleHeight;
         switch (cell.size) {
-          case CellSize::Normal:
+          case CellSize::kNormal:
             // Halves whose owner this cell was.
-            if (row + 1 < kRows && CoverOf(row + 1, column) == Cover::Below) Uncover(row + 1, column);
+            if (row + 1 < kRows && CoverOf(row + 1, column) == Cover::kBelow) Uncover(row + 1, column);
             if (column + 1 < kColumns) {
               const Cover right = CoverOf(row, column + 1);
-              if (right == Cover::Right || right == Cover::BelowRight) Uncover(row, column + 1);
+              if (right == Cover::kRight || right == Cover::kBelowRight) Uncover(row, column + 1);
             }
             break;
-          case CellSize::DoubleHeight:
-            CoverWith(row + 1, column, row, column, Cover::Below);
+          case CellSize::kDoubleHeight:
+            CoverWith(row + 1, column, row, column, Cover::kBelow);
             break;
-          case CellSize::DoubleSize:
-            CoverWith(row + 1, column, row, column, Cover::Below);
-            CoverWith(row + 1, column + 1, row, column, Cover::BelowRight);
-            CoverWith(row, column + 1, row, column, Cover::Right);
+          case CellSize::kDoubleSize:
+            CoverWith(row + 1, column, row, column, Cover::kBelow);
+            CoverWith(row + 1, column + 1, row, column, Cover::kBelowRight);
+            CoverWith(row, column + 1, row, column, Cover::kRight);
             break;
-          case CellSize::DoubleWidth:
-            CoverWith(row, column + 1, row, column, Cover::Right);
+          case CellSize::kDoubleWidth:
+            CoverWith(row, column + 1, row, column, Cover::kRight);
             break;
-          case CellSize::Covered:
+          case CellSize::kCovered:
             break;
         }
       }
@@ -705,22 +761,36 @@ class Builder {
     const uint8_t entry = m_row_colour[static_cast<size_t>(row)];
     return entry == kTransparentEntry ? ScreenColour() : m_presentation.map[entry & 31u];
   }
-  ui::Rgb Resolve(uint8_t entry, int row) const {
-    if (entry == kRowColourEntry || entry == kTransparentEntry) return RowColour(row);
-    return m_presentation.map[entry & 31u];
-  }
 
   void Finish() {
     m_page.screen_color = ScreenColour();
+    bool flash = false;
+    // Every entry a cell can hold, by its byte: the colour map's 32 and the
+    // row colour; entry 8 and kRowColourEntry are set for each row.
+    std::array<ui::Rgb, 256> colours;
+    for (size_t entry = 0; entry < colours.size(); ++entry) colours[entry] = m_presentation.map[entry & 31u];
     for (int row = 0; row < kRows; ++row) {
+      const ui::Rgb row_colour = RowColour(row);
+      colours[kTransparentEntry] = row_colour;
+      colours[kRowColourEntry] = row_colour;
+      if (m_plain_rows[static_cast<size_t>(row)]) {
+        // One colour pair for the row; nothing in it flashes.
+        const ui::Rgb foreground = colours[Foreground(row, 0)];
+        const ui::Rgb background = colours[Background(row, 0)];
+        for (DisplayCell& cell : m_page.rows[static_cast<size_t>(row)]) {
+          cell.foreground = foreground;
+          cell.background = background;
+        }
+        continue;
+      }
       for (int column = 0; column < kColumns; ++column) {
         DisplayCell& cell = Cell(row, column);
-        cell.foreground = Resolve(Foreground(row, column), row);
-        cell.background = Resolve(Background(row, column), row);
-        m_page.has_flash = m_page.has_flash || cell.flash;
-        m_page.has_conceal = m_page.has_conceal || cell.conceal;
+        cell.foreground = colours[Foreground(row, column)];
+        cell.background = colours[Background(row, column)];
+        flash = flash || cell.flash;
       }
     }
+    m_page.has_flash = flash;
   }
 
   using Grid = std::array<std::array<uint8_t, kColumns>, kRows>;
@@ -730,6 +800,7 @@ class Builder {
   DisplayPage& m_page;
   const Presentation m_presentation;
   const CharTables& m_tables;
+  std::array<char32_t, kCharMapSize> m_g0{};  // G0 of m_tables, a space for its control entries
   Grid m_foreground{};
   Grid m_background{};
   Grid m_codes{};
@@ -740,12 +811,19 @@ class Builder {
   int m_active_column = 0;
   Modifiers m_modifiers;
   PendingCharacter m_pending;
+  // Rows where a cell was given another size than normal, covers a cell or
+  // is covered.
+  std::array<bool, kRows> m_sized_rows{};
+  // Rows as PlainRow made them: one foreground and background entry, no
+  // flash, untouched by triplets and neighbours since.
+  std::array<bool, kRows> m_plain_rows{};
 };
 
 }  // namespace
 
 DisplayPage BuildDisplayPage(const PageSource& source, const DisplayOptions& options) {
-  DisplayPage page;
+  static const DisplayPage kBlank{};  // copied: cheaper than building each default cell
+  DisplayPage page = kBlank;
   page.header = source.header;
   Builder(source, options, page).Build();
   return page;

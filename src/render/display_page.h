@@ -49,18 +49,18 @@ struct PageSource {
 void CopyPageSource(const teletext::Acquisition& acquisition, int page, int slot, PageSource& source);
 
 enum class CellSize : uint8_t {
-  Normal,
-  DoubleHeight,  // this cell and the one below it
-  DoubleWidth,   // this cell and the one right of it
-  DoubleSize,    // this cell, right, below and below right
-  Covered,       // the lower or right part of a neighbour's double size: a
-                 // space with that neighbour's colours and flags
+  kNormal,
+  kDoubleHeight,  // this cell and the one below it
+  kDoubleWidth,   // this cell and the one right of it
+  kDoubleSize,    // this cell, right, below and below right
+  kCovered,       // the lower or right part of a neighbour's double size: a
+                  // space with that neighbour's colours and flags
 };
 
 enum class CellGlyph : uint8_t {
-  Character,     // `character`, drawn in a font
-  Mosaic,        // G1 block mosaic: `mosaic` holds its sextant bits
-  SmoothMosaic,  // G3 smoothed mosaic or line drawing: `mosaic` holds its code 0x20..0x7F
+  kCharacter,     // `character`, drawn in a font
+  kMosaic,        // G1 block mosaic: `mosaic` holds its sextant bits
+  kSmoothMosaic,  // G3 smoothed mosaic or line drawing: `mosaic` holds its code 0x20..0x7F
 };
 
 // Sextant bits of a Mosaic cell's `mosaic`, top left to bottom right.
@@ -71,12 +71,12 @@ struct DisplayCell {
   // sextant block U+1FB00.., a G3 symbol's nearest code point); a space for
   // spacing attributes and Covered cells.
   char32_t character = U' ';
-  CellGlyph glyph = CellGlyph::Character;
+  CellGlyph glyph = CellGlyph::kCharacter;
   uint8_t mosaic = 0;
   bool separated = false;  // a separated mosaic
   ui::Rgb foreground{255, 255, 255};
   ui::Rgb background{0, 0, 0};
-  CellSize size = CellSize::Normal;
+  CellSize size = CellSize::kNormal;
   // Flash, conceal and boxed are the state the cell is drawn in, set on
   // spaces and spacing attributes too.
   bool flash = false;    // shown in one phase of the blink, hidden in the other
@@ -91,7 +91,6 @@ struct DisplayPage {
   std::array<DisplayRow, teletext::kPageRows> rows{};
   ui::Rgb screen_color{0, 0, 0};  // level 2.5 full screen colour, black at level 1
   bool has_flash = false;         // any cell flashes
-  bool has_conceal = false;       // any cell is concealed
   teletext::PageHeader header;
 
   const DisplayCell& At(int row, int column) const {

@@ -7,6 +7,7 @@
 
 #include "render/page_renderer_shapes.h"
 #include "teletext/acquisition.h"
+#include "ui/unicode.h"
 
 namespace render {
 namespace {
@@ -15,10 +16,10 @@ constexpr int kLargestFontSize = 50;
 
 // The cells a cell of this size spans: columns, rows.
 constexpr int SpanColumns(CellSize size) {
-  return size == CellSize::DoubleWidth || size == CellSize::DoubleSize ? 2 : 1;
+  return size == CellSize::kDoubleWidth || size == CellSize::kDoubleSize ? 2 : 1;
 }
 constexpr int SpanRows(CellSize size) {
-  return size == CellSize::DoubleHeight || size == CellSize::DoubleSize ? 2 : 1;
+  return size == CellSize::kDoubleHeight || size == CellSize::kDoubleSize ? 2 : 1;
 }
 
 // Sextant rows of a mosaic: 3, 4 and 3 tenths of its height, as the SAA5050
@@ -26,9 +27,9 @@ constexpr int SpanRows(CellSize size) {
 constexpr std::array<int, 4> kSextantRowTenths{0, 3, 7, 10};
 
 std::u16string Utf16(char32_t character) {
-  if (character < 0x10000) return std::u16string(1, static_cast<char16_t>(character));
-  const char32_t value = character - 0x10000;
-  return {static_cast<char16_t>(0xD800 + (value >> 10)), static_cast<char16_t>(0xDC00 + (value & 0x3FF))};
+  std::u16string text;
+  ui::AppendUtf16(text, character);
+  return text;
 }
 
 constexpr int kLinkFieldColumns = 10;  // a space, then up to nine characters
@@ -61,8 +62,8 @@ DisplayRow TopLinkRow(const teletext::PageLinks& links, const teletext::TopNavig
 }
 
 int LinkOfCell(const DisplayCell& cell) {
-  if (cell.size == CellSize::Covered) return -1;
-  const bool blank = cell.glyph == CellGlyph::Character ? cell.character == U' ' : cell.mosaic == 0;
+  if (cell.size == CellSize::kCovered) return -1;
+  const bool blank = cell.glyph == CellGlyph::kCharacter ? cell.character == U' ' : cell.mosaic == 0;
   if (blank) return -1;
   for (size_t i = 0; i < kLinkColors.size(); ++i) {
     if (cell.foreground == kLinkColors[i]) return static_cast<int>(i);
@@ -116,10 +117,6 @@ void PageRenderer::RenderPage(ui::Image& image, int current_page, int current_su
   }
   m_rows = row_24 && m_source.received ? kLaidOutRows : kVisibleRows;
 
-  // The stored bytes of the page last drawn.
-  DisplayBuffer.fill(0);
-  std::copy(m_source.rows.begin(), m_source.rows.end(), DisplayBuffer.begin());
-
   ui::Bitmap& bitmap = image.Picture();
   // A bitmap already on the image's grid keeps its pixels as they are.
   const int grid_width = image.Width() / kColumns * kColumns;
@@ -172,9 +169,9 @@ void PageRenderer::Invalidate(ui::Image& image) const {
 bool PageRenderer::ShownPageFlashes() const {
   for (int row = 0; row < m_rows; ++row) {
     for (const DisplayCell& cell : m_shown.rows[static_cast<size_t>(row)]) {
-      if (!cell.flash || cell.size == CellSize::Covered) continue;
-      const bool blank = cell.glyph == CellGlyph::Character ? cell.character == U' ' : cell.mosaic == 0;
-      if (!blank || cell.glyph == CellGlyph::SmoothMosaic) return true;
+      if (!cell.flash || cell.size == CellSize::kCovered) continue;
+      const bool blank = cell.glyph == CellGlyph::kCharacter ? cell.character == U' ' : cell.mosaic == 0;
+      if (!blank || cell.glyph == CellGlyph::kSmoothMosaic) return true;
     }
   }
   return false;
@@ -220,15 +217,15 @@ DisplayCell PageRenderer::Visible(const DisplayCell& cell) const {
   // The viewer shows no picture behind a box: boxed text stands out in inverse colours.
   if (cell.boxed) std::swap(shown.foreground, shown.background);
   const bool hidden = (cell.conceal && !m_show.reveal) || (cell.flash && m_show.flash_off);
-  if (hidden && cell.size != CellSize::Covered) {
+  if (hidden && cell.size != CellSize::kCovered) {
     shown.character = U' ';
-    shown.glyph = CellGlyph::Character;
+    shown.glyph = CellGlyph::kCharacter;
     shown.mosaic = 0;
     shown.separated = false;
     shown.foreground = shown.background;
   }
   // A space is its paper: its ink does not show. What is applied no longer counts.
-  if (shown.glyph == CellGlyph::Character && shown.character == U' ') shown.foreground = shown.background;
+  if (shown.glyph == CellGlyph::kCharacter && shown.character == U' ') shown.foreground = shown.background;
   shown.flash = false;
   shown.conceal = false;
   shown.boxed = false;
@@ -271,7 +268,7 @@ void PageRenderer::Draw(ui::Bitmap& bitmap, bool only_changed, bool refit) {
     // Of this row, only what reaches into the next band counts for it.
     for (size_t column = 0; column < above.size(); ++column) {
       const DisplayCell& cell = key.row[column];
-      above[column] = cell.size != CellSize::Covered && SpanRows(cell.size) == 2 ? cell : DisplayCell{};
+      above[column] = cell.size != CellSize::kCovered && SpanRows(cell.size) == 2 ? cell : DisplayCell{};
     }
     m_rows_drawn[static_cast<size_t>(row)] = draw;
     if (!draw) continue;
@@ -291,13 +288,13 @@ void PageRenderer::Draw(ui::Bitmap& bitmap, bool only_changed, bool refit) {
 void PageRenderer::DrawRow(ui::Canvas& canvas, const DisplayRow& cells, int row) {
   // A text cell a run can take: one UTF-16 unit in the normal font.
   const auto runs = [](const DisplayCell& cell) {
-    return cell.glyph == CellGlyph::Character && cell.size == CellSize::Normal && cell.character < 0x10000 &&
+    return cell.glyph == CellGlyph::kCharacter && cell.size == CellSize::kNormal && cell.character < 0x10000 &&
            !HasShape(cell.character);
   };
   std::u16string text;
   for (int column = 0; column < kColumns;) {
     const DisplayCell& cell = cells[static_cast<size_t>(column)];
-    if (cell.size == CellSize::Covered) {
+    if (cell.size == CellSize::kCovered) {
       ++column;
       continue;
     }
@@ -336,13 +333,13 @@ void PageRenderer::DrawCell(ui::Canvas& canvas, const DisplayCell& cell, int row
                       (row + rows) * CellHeight};
   canvas.FillRect(area, cell.background);
   switch (cell.glyph) {
-    case CellGlyph::Character:
+    case CellGlyph::kCharacter:
       DrawText(canvas, cell, area);
       break;
-    case CellGlyph::Mosaic:
+    case CellGlyph::kMosaic:
       DrawMosaic(canvas, cell, area);
       break;
-    case CellGlyph::SmoothMosaic:
+    case CellGlyph::kSmoothMosaic:
       if (!DrawShape(canvas, cell.character, area, cell.foreground)) DrawText(canvas, cell, area);
       break;
   }
@@ -353,9 +350,9 @@ void PageRenderer::DrawText(ui::Canvas& canvas, const DisplayCell& cell, const u
   if (DrawShape(canvas, cell.character, area, cell.foreground)) return;  // a block or line element
   ui::Font* font = &m_fonts.normal;
   switch (cell.size) {
-    case CellSize::DoubleHeight: font = &m_fonts.double_height; break;
-    case CellSize::DoubleWidth: font = &m_fonts.double_width; break;
-    case CellSize::DoubleSize: font = &m_fonts.double_size; break;
+    case CellSize::kDoubleHeight: font = &m_fonts.double_height; break;
+    case CellSize::kDoubleWidth: font = &m_fonts.double_width; break;
+    case CellSize::kDoubleSize: font = &m_fonts.double_size; break;
     default: break;
   }
   font->color = cell.foreground;

@@ -122,8 +122,6 @@ class PageRenderer {
 
   void SetGeometry(const ViewerGeometry& geometry) { m_geometry = geometry; }
 
-  // The stored bytes of the page last drawn: rows 0..24, the clock in row 0.
-  std::array<uint8_t, teletext::kSlotSize> DisplayBuffer{};
   int CellWidth = 0;
   int CellHeight = 0;
 

@@ -18,7 +18,7 @@ struct GridPoint {
   int8_t x, y;
 };
 
-enum class Corner : uint8_t { UpperLeft, UpperRight, LowerRight, LowerLeft };
+enum class Corner : uint8_t { kUpperLeft, kUpperRight, kLowerRight, kLowerLeft };
 
 // A diagonal block: the part of the cell on `corner`'s side of the line
 // from `from` to `to`, both on the cell's edge.
@@ -31,7 +31,7 @@ struct Wedge {
 constexpr GridPoint kLowerMiddleLeft{0, 8}, kUpperMiddleLeft{0, 4}, kUpperLeft{0, 0}, kLowerLeft{0, 12};
 constexpr GridPoint kUpperCentre{6, 0}, kLowerCentre{6, 12};
 constexpr GridPoint kUpperRight{12, 0}, kUpperMiddleRight{12, 4}, kLowerMiddleRight{12, 8}, kLowerRight{12, 12};
-constexpr Corner kLL = Corner::LowerLeft, kLR = Corner::LowerRight, kUR = Corner::UpperRight, kUL = Corner::UpperLeft;
+constexpr Corner kLL = Corner::kLowerLeft, kLR = Corner::kLowerRight, kUR = Corner::kUpperRight, kUL = Corner::kUpperLeft;
 constexpr std::array<Wedge, 44> kWedges{{
     {kLL, kLowerMiddleLeft, kLowerCentre},       // 1FB3C
     {kLL, kLowerMiddleLeft, kLowerRight},

@@ -2,29 +2,16 @@
 
 #include <algorithm>
 
+#include "ui/unicode.h"
+
 namespace render {
 namespace {
-
-template <typename String>
-void AppendUtf16(String& text, char32_t code_point) {
-  using Unit = typename String::value_type;
-  if (code_point > 0xFFFF && code_point <= 0x10FFFF) {
-    const char32_t offset = code_point - 0x10000;
-    text += static_cast<Unit>(0xD800 + (offset >> 10));
-    text += static_cast<Unit>(0xDC00 + (offset & 0x3FF));
-  } else {
-    text += static_cast<Unit>(code_point > 0xFFFF ? 0xFFFD : code_point);
-  }
-}
-
-bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Reverses a line character by character: a surrogate pair keeps its order.
 void ReverseCharacters(std::wstring& line) {
   std::reverse(line.begin(), line.end());
   for (size_t i = 0; i + 1 < line.size(); ++i) {
-    if (IsLowSurrogate(line[i]) && IsHighSurrogate(line[i + 1])) {
+    if (ui::IsLowSurrogate(static_cast<char32_t>(line[i])) && ui::IsHighSurrogate(static_cast<char32_t>(line[i + 1]))) {
       std::swap(line[i], line[i + 1]);
       ++i;
     }
@@ -33,21 +20,11 @@ void ReverseCharacters(std::wstring& line) {
 
 }  // namespace
 
-void AppendCodePoint(std::wstring& text, char32_t code_point) {
-  if constexpr (sizeof(wchar_t) >= 4) {
-    text += static_cast<wchar_t>(code_point);
-  } else {
-    AppendUtf16(text, code_point);
-  }
-}
-
-void AppendCodePoint(std::u16string& text, char32_t code_point) { AppendUtf16(text, code_point); }
-
 ExportRows BuildExportRows(const DisplayPage& page) {
   ExportRows rows;
   for (size_t r = 0; r < rows.size(); ++r) {
     rows[r].reserve(teletext::kPageColumns);
-    for (const DisplayCell& cell : page.rows[r]) AppendCodePoint(rows[r], TextCharacter(cell));
+    for (const DisplayCell& cell : page.rows[r]) ui::AppendWide(rows[r], TextCharacter(cell));
   }
   return rows;
 }

@@ -21,14 +21,8 @@ namespace render {
 // double size covers it. Concealed and flashing cells keep their character:
 // a text is a record of what was sent.
 inline char32_t TextCharacter(const DisplayCell& cell) {
-  return cell.size == CellSize::Covered ? U' ' : cell.character;
+  return cell.size == CellSize::kCovered ? U' ' : cell.character;
 }
-
-// Appends a code point as one wchar_t, or as a UTF-16 surrogate pair where
-// wchar_t is 16 bits (Windows) and the code point lies beyond U+FFFF (the
-// sextant mosaics).
-void AppendCodePoint(std::wstring& text, char32_t code_point);
-void AppendCodePoint(std::u16string& text, char32_t code_point);
 
 using ExportRows = std::array<std::wstring, teletext::kPageRows>;
 

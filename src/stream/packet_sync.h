@@ -109,10 +109,12 @@ std::size_t PacketSync::Find(Bytes window, bool at_end, F&& on_packet) {
       break;
     }
     at = lock;
-    // The arrival time before the first M2TS packet is not junk; after lost
-    // sync, the one of the packet found stands for the four bytes before the
-    // search, which were.
-    m_skipped += at - search_from - (m_stride != kPacketSize && !m_ever_locked ? std::min<std::size_t>(4, at - search_from) : 0);
+    m_skipped += at - search_from;
+    // The arrival time before the first M2TS packet is not junk, in whichever
+    // window the search passed it (every byte before the first lock was
+    // counted); after lost sync, the one of the packet found stands for the
+    // four bytes before the search, which were.
+    if (m_stride != kPacketSize && !m_ever_locked) m_skipped -= std::min<std::uint64_t>(4, m_done + at);
     m_ever_locked = true;
     on_packet(at);
     at = std::min(at + m_stride, size);

@@ -30,6 +30,12 @@ StreamReader::StreamReader(ByteSource& source, ReaderOptions options)
 
 StreamReader::StreamReader(Bytes memory, ReaderOptions options) : m_memory(memory), m_options(options) {}
 
+void ByteBuffer::Grow(std::size_t size, std::size_t keep) {
+  ByteBuffer grown(size);
+  if (keep > 0) std::memcpy(grown.data(), data(), keep);
+  *this = std::move(grown);
+}
+
 std::uint64_t StreamReader::truncated_bytes() const {
   if (m_format == InputFormat::kT42) return m_at_end ? m_bytes_read % kT42PacketSize : 0;
   return m_sync.truncated_bytes();
@@ -47,7 +53,7 @@ bool StreamReader::ReadMore(std::size_t limit) {
   if (limit <= m_size) return false;
   std::ptrdiff_t got = 0;
   if (m_source != nullptr) {
-    if (m_buffer.size() < limit) m_buffer.resize(limit);
+    if (m_buffer.size() < limit) m_buffer.Grow(limit, m_size);
     got = m_source->Read(m_buffer.data() + m_size, limit - m_size);
   } else {
     got = static_cast<std::ptrdiff_t>(std::min(limit - m_size, m_memory.size() - m_memory_done - m_size));
@@ -195,7 +201,7 @@ void StreamReader::Compact() {
   if (m_source == nullptr) {
     m_memory_done += m_done;
   } else if (m_buffer.size() != kChunkCapacity) {
-    std::vector<std::uint8_t> chunk(std::max(kChunkCapacity, left));
+    ByteBuffer chunk(std::max(kChunkCapacity, left));
     if (left > 0) std::memcpy(chunk.data(), m_buffer.data() + m_done, left);
     m_buffer = std::move(chunk);
   } else if (m_done > 0 && left > 0) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,23 @@ struct ReaderOptions {
   // What the bytes are; when not given, input without transport-stream
   // packets that looks like T42 is read as T42.
   std::optional<InputFormat> format;
+};
+
+// Bytes the reader writes before it reads them, grown without zeroing: zeroing
+// the probe and a chunk for every stream cost more than reading a small one.
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  explicit ByteBuffer(std::size_t size) : m_bytes(new std::uint8_t[size]), m_size(size) {}
+  std::uint8_t* data() { return m_bytes.get(); }
+  const std::uint8_t* data() const { return m_bytes.get(); }
+  std::size_t size() const { return m_size; }
+  // Grows to size, keeping the first keep bytes.
+  void Grow(std::size_t size, std::size_t keep);
+
+ private:
+  std::unique_ptr<std::uint8_t[]> m_bytes;
+  std::size_t m_size = 0;
 };
 
 class StreamReader {
@@ -118,7 +136,7 @@ class StreamReader {
   Bytes m_memory;
   std::size_t m_memory_done = 0;       // of m_memory, bytes dropped from the front
   ReaderOptions m_options;
-  std::vector<std::uint8_t> m_buffer;  // the probe, then the chunk being read
+  ByteBuffer m_buffer;                 // the probe, then the chunk being read
   std::size_t m_size = 0;              // of Data(), the bytes read into it
   std::size_t m_done = 0;              // of Data(), bytes the sync (or T42) has done
   bool m_at_end = false;

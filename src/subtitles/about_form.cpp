@@ -57,7 +57,7 @@ TForm01::TForm01(ui::Backend& backend, ui::Platform& platform) : m_platform(plat
   options.caption = L"About";
   options.client_width = 516;
   options.client_height = 281;
-  options.border = ui::BorderStyle::ToolWindow;
+  options.border = ui::BorderStyle::kToolWindow;
   options.stay_on_top = true;
   options.font = Tahoma(11, false, {0, 0, 0});
   m_form = backend.CreateForm(options, *this);
@@ -71,11 +71,11 @@ TForm01::TForm01(ui::Backend& backend, ui::Platform& platform) : m_platform(plat
   m_labels[10]->SetFont(Tahoma(11, false, {0, 0, 0}));
   ui::Label& contact = *m_labels[8];
   contact.SetFont(Tahoma(13, true, {0, 0, 255}));
-  contact.SetCursor(ui::Cursor::HandPoint);
+  contact.SetCursor(ui::Cursor::kHandPoint);
   contact.SetOnClick([this] { Label8Click(); });
 
   m_image = m_form->CreateImage(*this);
-  m_image->SetAlign(ui::ImageAlign::None);
+  m_image->SetAlign(ui::ImageAlign::kNone);
   m_image->SetBounds({kPanelLeft + 436, kPanelTop + 8, 66, 50});
   DrawPicture();
   FormCreate();

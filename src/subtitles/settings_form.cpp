@@ -33,7 +33,7 @@ TForm1::TForm1(const SettingsContext& context) : m_context(context) {
   options.caption = L"Settinges";
   options.client_width = 463;
   options.client_height = 380;
-  options.border = ui::BorderStyle::ToolWindow;
+  options.border = ui::BorderStyle::kToolWindow;
   options.stay_on_top = true;
   options.font.name = L"Tahoma";
   options.font.SetHeight(13);

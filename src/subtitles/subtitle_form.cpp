@@ -4,6 +4,7 @@
 
 #include "render/page_text.h"
 #include "teletext/acquisition.h"
+#include "ui/unicode.h"
 
 namespace subtitles {
 namespace {
@@ -32,8 +33,8 @@ TForm5::TForm5(ui::Backend& backend, const teletext::Acquisition& acquisition,
   // The designed size is replaced at creation: screen wide, half a screen high.
   options.client_width = screen.width;
   options.client_height = screen.height / 2;
-  options.placement = ui::Placement::Designed;
-  options.border = ui::BorderStyle::None;
+  options.placement = ui::Placement::kDesigned;
+  options.border = ui::BorderStyle::kNone;
   options.stay_on_top = true;
   options.transparent_black = true;
   options.takes_input = false;
@@ -102,11 +103,11 @@ namespace {
 // A cell a TV shows over the picture: boxed, not concealed, not the lower or
 // right part of a larger neighbour.
 bool Shows(const render::DisplayCell& cell) {
-  return cell.boxed && !cell.conceal && cell.size != render::CellSize::Covered;
+  return cell.boxed && !cell.conceal && cell.size != render::CellSize::kCovered;
 }
 
 bool IsDoubleHeight(const render::DisplayCell& cell) {
-  return cell.size == render::CellSize::DoubleHeight || cell.size == render::CellSize::DoubleSize;
+  return cell.size == render::CellSize::kDoubleHeight || cell.size == render::CellSize::kDoubleSize;
 }
 
 bool HasText(const render::DisplayRow& cells) {
@@ -155,8 +156,8 @@ std::vector<TForm5::ShownRow> TForm5::ShownRows() const {
       const int offset = static_cast<int>(line.text.size());
       const bool shows = Shows(cell);
       const char32_t character = shows ? render::TextCharacter(cell) : U' ';
-      render::AppendCodePoint(line.text, character);
-      if (cell.boxed && cell.size != render::CellSize::Covered) {
+      ui::AppendUtf16(line.text, character);
+      if (cell.boxed && cell.size != render::CellSize::kCovered) {
         if (box_start < 0) box_start = offset;
       } else {
         close_box();
@@ -211,7 +212,7 @@ void TForm5::DrawRow(ui::Canvas& canvas, const ShownRow& row, int top, const ui:
     canvas.SetFont(run.double_height ? tall : font);
     canvas.SetBrush(run.ink);
     const ui::BackgroundMode previous = canvas.GetBackgroundMode();
-    canvas.SetBackgroundMode(ui::BackgroundMode::Transparent);
+    canvas.SetBackgroundMode(ui::BackgroundMode::kTransparent);
     canvas.BeginPath();
     canvas.TextOutput(x, top, std::u16string_view(row.text).substr(static_cast<size_t>(run.column),
                                                                     end - static_cast<size_t>(run.column)));

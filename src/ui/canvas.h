@@ -50,7 +50,7 @@ struct Font {
   }
 };
 
-enum class BackgroundMode : uint8_t { Opaque, Transparent };
+enum class BackgroundMode : uint8_t { kOpaque, kTransparent };
 
 class Canvas {
  public:

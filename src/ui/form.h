@@ -19,13 +19,13 @@ class ComboBox;
 class Panel;
 class PopupMenu;
 
-enum class BorderStyle : uint8_t { Sizeable, ToolWindow, None };
+enum class BorderStyle : uint8_t { kSizeable, kToolWindow, kNone };
 
-enum class Placement : uint8_t { Default, ScreenCenter, Designed };
+enum class Placement : uint8_t { kDefault, kScreenCenter, kDesigned };
 
 // Minimised and maximised are the user's (or the window manager's); a form
 // in either keeps the bounds it had before as the ones it returns to.
-enum class WindowState : uint8_t { Normal, Minimized, Maximized };
+enum class WindowState : uint8_t { kNormal, kMinimized, kMaximized };
 
 inline Font DefaultFormFont() {
   Font font;
@@ -39,12 +39,12 @@ struct FormOptions {
   std::wstring caption;
   int client_width = 0;
   int client_height = 0;
-  int left = 0;  // used with Placement::Designed
+  int left = 0;  // used with Placement::kDesigned
   int top = 0;
   int min_width = 0;
   int min_height = 0;
-  BorderStyle border = BorderStyle::Sizeable;
-  Placement placement = Placement::Default;
+  BorderStyle border = BorderStyle::kSizeable;
+  Placement placement = Placement::kDefault;
   bool stay_on_top = false;
   bool transparent_black = false;  // black pixels are see-through (colour key)
   bool takes_input = true;

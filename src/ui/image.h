@@ -8,7 +8,7 @@
 
 namespace ui {
 
-enum class ImageAlign : uint8_t { None, Client };
+enum class ImageAlign : uint8_t { kNone, kClient };
 
 // Positions are relative to the image.
 class ImageEvents {

@@ -34,6 +34,6 @@ struct Extent {
   friend bool operator==(const Extent&, const Extent&) = default;
 };
 
-enum class Cursor : uint8_t { Default, HandPoint };
+enum class Cursor : uint8_t { kDefault, kHandPoint };
 
 }  // namespace ui

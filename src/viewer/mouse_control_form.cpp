@@ -40,7 +40,7 @@ TForm6::TForm6(ui::Backend& backend, ui::Platform& platform, TOrvaneTeletext& vi
   options.caption = L"Mouse control";
   options.client_width = 147;
   options.client_height = 149;
-  options.border = ui::BorderStyle::ToolWindow;
+  options.border = ui::BorderStyle::kToolWindow;
   options.stay_on_top = true;
   m_form = backend.CreateForm(options, *this);
 

@@ -35,7 +35,7 @@ CommandEffect EnterDigit(ViewerState& state, char digit) {
     state.current_subpage = 0;
     state.page_entry_digits.clear();
   }
-  return CommandEffect::Redraw;
+  return CommandEffect::kRedraw;
 }
 
 }  // namespace
@@ -53,21 +53,21 @@ CommandEffect RunViewerCommand(ViewerState& state, std::string_view name, const 
                                    : name == "Index"  ? &links.index
                                                       : nullptr;
   if (link != nullptr) {
-    if (!link->Present()) return CommandEffect::Ignored;
+    if (!link->Present()) return CommandEffect::kIgnored;
     FollowLink(state, *link);
-    return CommandEffect::Redraw;
+    return CommandEffect::kRedraw;
   }
   if (name == "Up") {
     if (state.current_page >= kLastPage) {
       state.current_page = kFirstPage;  // shown by the next refresh, subpage kept
-      return CommandEffect::NoRedraw;
+      return CommandEffect::kNoRedraw;
     }
     ++state.current_page;
     state.current_subpage = 0;
   } else if (name == "Down") {
     if (state.current_page <= kFirstPage) {
       state.current_page = kLastPage;
-      return CommandEffect::NoRedraw;
+      return CommandEffect::kNoRedraw;
     }
     --state.current_page;
     state.current_subpage = 0;
@@ -87,9 +87,9 @@ CommandEffect RunViewerCommand(ViewerState& state, std::string_view name, const 
     state.current_page = state.current_page <= 110 ? kLastPage : state.current_page - 10;
     state.current_subpage = 0;
   } else {
-    return CommandEffect::Ignored;
+    return CommandEffect::kIgnored;
   }
-  return CommandEffect::Redraw;
+  return CommandEffect::kRedraw;
 }
 
 std::string_view KeyCommand(int virtual_key) {
@@ -128,8 +128,8 @@ std::array<uint8_t, teletext::kPageRowsSize> ShownDigits(const render::DisplayPa
   for (int row = 0; row < teletext::kPageRows; ++row) {
     for (int column = row == 0 ? teletext::kHeaderCodedBytes : 0; column < teletext::kPageColumns; ++column) {
       const render::DisplayCell& cell = page.At(row, column);
-      const bool digit = cell.glyph == render::CellGlyph::Character && cell.character >= U'0' &&
-                         cell.character <= U'9' && cell.size != render::CellSize::Covered;
+      const bool digit = cell.glyph == render::CellGlyph::kCharacter && cell.character >= U'0' &&
+                         cell.character <= U'9' && cell.size != render::CellSize::kCovered;
       if (digit && (revealed || !cell.conceal)) {
         digits[static_cast<size_t>(row * teletext::kPageColumns + column)] = static_cast<uint8_t>(cell.character);
       }

@@ -22,9 +22,9 @@ struct ViewerState {
 };
 
 enum class CommandEffect : uint8_t {
-  Redraw,    // the state changed (or a digit was typed): draw at once
-  NoRedraw,  // the state changed, the next periodic refresh shows it
-  Ignored,   // not a command this viewer knows
+  kRedraw,    // the state changed (or a digit was typed): draw at once
+  kNoRedraw,  // the state changed, the next periodic refresh shows it
+  kIgnored,   // not a command this viewer knows
 };
 
 // Compares the name exactly with "Up", "Down", "Left", "Right", the digits,

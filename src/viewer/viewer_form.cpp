@@ -28,8 +28,8 @@ TOrvaneTeletext::TOrvaneTeletext(const ViewerContext& context)
   options.client_height = 390;
   options.min_width = 220;
   options.min_height = 220;
-  options.placement = ui::Placement::ScreenCenter;
-  options.border = ui::BorderStyle::Sizeable;
+  options.placement = ui::Placement::kScreenCenter;
+  options.border = ui::BorderStyle::kSizeable;
   options.stay_on_top = true;
   options.color = {0, 0, 0};
   m_form = m_backend.CreateForm(options, *this);
@@ -184,8 +184,8 @@ void TOrvaneTeletext::FormShow() {
 
 void TOrvaneTeletext::ShowTeletext() {
   if (!m_form->Showing()) m_form->Show();
-  if (m_form->GetWindowState() == ui::WindowState::Minimized) {
-    m_form->SetWindowState(ui::WindowState::Normal);
+  if (m_form->GetWindowState() == ui::WindowState::kMinimized) {
+    m_form->SetWindowState(ui::WindowState::kNormal);
   }
   m_form->BringToFront();
 }
@@ -202,11 +202,11 @@ void TOrvaneTeletext::FormHide() {
 }
 
 bool TOrvaneTeletext::FullScreen() const {
-  return m_form->GetBorderStyle() != ui::BorderStyle::Sizeable;
+  return m_form->GetBorderStyle() != ui::BorderStyle::kSizeable;
 }
 
 bool TOrvaneTeletext::Windowed() const {
-  return !FullScreen() && m_form->GetWindowState() == ui::WindowState::Normal;
+  return !FullScreen() && m_form->GetWindowState() == ui::WindowState::kNormal;
 }
 
 // A minimised or maximised window's bounds are the system's, not the user's:
@@ -239,7 +239,7 @@ void TOrvaneTeletext::ShowPage(int page) {
 }
 
 void TOrvaneTeletext::RunViewerCommand(std::string_view name) {
-  if (viewer::RunViewerCommand(m_state, name, m_renderer.ShownLinks()) == CommandEffect::Redraw) RenderPage();
+  if (viewer::RunViewerCommand(m_state, name, m_renderer.ShownLinks()) == CommandEffect::kRedraw) RenderPage();
 }
 
 void TOrvaneTeletext::FormKeyDown(int virtual_key) {
@@ -284,11 +284,11 @@ void TOrvaneTeletext::ImageMouseMove(int x, int y) {
     m_hovered_link = {HitTest(digits, x, y, m_image->Width(), m_image->Height(), rows), teletext::kAnySubcode};
   }
   m_hovered_page = m_hovered_link.page;
-  m_image->SetCursor(m_hovered_page != 0 ? ui::Cursor::HandPoint : ui::Cursor::Default);
+  m_image->SetCursor(m_hovered_page != 0 ? ui::Cursor::kHandPoint : ui::Cursor::kDefault);
 }
 
 void TOrvaneTeletext::ImageClick(int /*x*/, int /*y*/) {
-  if (m_image->GetCursor() != ui::Cursor::HandPoint || m_hovered_page < 100 || m_hovered_page > 999) return;
+  if (m_image->GetCursor() != ui::Cursor::kHandPoint || m_hovered_page < 100 || m_hovered_page > 999) return;
   GoToPage(m_hovered_link.page == m_hovered_page ? m_hovered_link : teletext::PageLink{m_hovered_page, teletext::kAnySubcode});
 }
 
@@ -304,14 +304,14 @@ void TOrvaneTeletext::TeletextImageDblClick() {
   if (!FullScreen()) {
     // Full screen on the display the viewer is on, from the bounds it had
     // before it was maximised: leaving, it is maximised again.
-    m_maximized_before_full_screen = m_form->GetWindowState() == ui::WindowState::Maximized;
-    if (m_maximized_before_full_screen) m_form->SetWindowState(ui::WindowState::Normal);
+    m_maximized_before_full_screen = m_form->GetWindowState() == ui::WindowState::kMaximized;
+    if (m_maximized_before_full_screen) m_form->SetWindowState(ui::WindowState::kNormal);
     const ui::Bounds monitor = m_backend.MonitorOf(*m_form).area;
     FullScreenLayout layout = FullScreenGeometry(monitor.width, monitor.height);
     layout.window.left = monitor.left;
     layout.window.top = monitor.top;
-    m_image->SetAlign(ui::ImageAlign::None);
-    m_form->SetBorderStyle(ui::BorderStyle::None);
+    m_image->SetAlign(ui::ImageAlign::kNone);
+    m_form->SetBorderStyle(ui::BorderStyle::kNone);
     m_form->SetBounds(layout.window);
     m_image->SetBounds(layout.image);
   } else {
@@ -323,14 +323,14 @@ void TOrvaneTeletext::TeletextImageDblClick() {
 void TOrvaneTeletext::LeaveFullScreen() {
   // A maximised window is windowed already; bounds would only unmaximise it
   // in name and leave its borders off the screen.
-  if (!FullScreen() && m_form->GetWindowState() != ui::WindowState::Normal) return;
+  if (!FullScreen() && m_form->GetWindowState() != ui::WindowState::kNormal) return;
   // The size change redraws.
-  m_image->SetAlign(ui::ImageAlign::Client);
+  m_image->SetAlign(ui::ImageAlign::kClient);
   m_form->SetBounds(m_windowed_bounds);
-  m_form->SetBorderStyle(ui::BorderStyle::Sizeable);
+  m_form->SetBorderStyle(ui::BorderStyle::kSizeable);
   if (m_maximized_before_full_screen) {
     m_maximized_before_full_screen = false;
-    m_form->SetWindowState(ui::WindowState::Maximized);
+    m_form->SetWindowState(ui::WindowState::kMaximized);
   }
 }
 

@@ -91,7 +91,7 @@ TEST(DisplayPage, SpacingAttributesActSetAtOrSetAfter) {
     bool flash5, flash6, conceal5, conceal6, boxed5, boxed6;
     CellSize size5, size6;
   };
-  constexpr CellSize N = CellSize::Normal;
+  constexpr CellSize N = CellSize::kNormal;
   const std::vector<Case> cases = {
       {"alpha red, after", "", 0x01, kWhite, kBlack, kRed, kBlack, false, false, false, false, false, false, N, N},
       {"alpha black, after", "", 0x00, kWhite, kBlack, kBlack, kBlack, false, false, false, false, false, false, N,
@@ -101,7 +101,7 @@ TEST(DisplayPage, SpacingAttributesActSetAtOrSetAfter) {
       {"start box, after", "", 0x0B, kWhite, kBlack, kWhite, kBlack, false, false, false, false, false, true, N, N},
       {"end box, after", "\x0b", 0x0A, kWhite, kBlack, kWhite, kBlack, false, false, false, false, true, false, N, N},
       {"double height, after", "", 0x0D, kWhite, kBlack, kWhite, kBlack, false, false, false, false, false, false, N,
-       CellSize::DoubleHeight},
+       CellSize::kDoubleHeight},
       {"normal size, at", "\x0d", 0x0C, kWhite, kBlack, kWhite, kBlack, false, false, false, false, false, false, N,
        N},
       {"conceal, at", "", 0x18, kWhite, kBlack, kWhite, kBlack, false, false, true, true, false, false, N, N},
@@ -152,11 +152,11 @@ void ExpectMosaics(const DisplayPage& page, int row, const std::vector<MosaicCel
     SCOPED_TRACE(m.column);
     const DisplayCell& cell = page.At(row, m.column);
     if (m.bits == 0) {
-      EXPECT_NE(cell.glyph, CellGlyph::Mosaic);
+      EXPECT_NE(cell.glyph, CellGlyph::kMosaic);
       EXPECT_EQ(cell.character, U' ');
       continue;
     }
-    EXPECT_EQ(cell.glyph, CellGlyph::Mosaic);
+    EXPECT_EQ(cell.glyph, CellGlyph::kMosaic);
     EXPECT_EQ(cell.mosaic, m.bits);
     EXPECT_EQ(cell.separated, m.separated);
     EXPECT_EQ(cell.foreground, m.foreground);
@@ -204,7 +204,7 @@ TEST(DisplayPage, HeldMosaics) {
 
 TEST(DisplayPage, MosaicModeShowsCapitalsThroughAndSeparatedMosaics) {
   const DisplayPage page = Page().Row(2, "\x11\x41\x61\x5a\x1a\x61\x19\x61").Build();
-  EXPECT_EQ(page.At(2, 1).glyph, CellGlyph::Character);
+  EXPECT_EQ(page.At(2, 1).glyph, CellGlyph::kCharacter);
   EXPECT_EQ(page.At(2, 1).character, U'A');
   EXPECT_EQ(page.At(2, 1).foreground, kRed);
   EXPECT_EQ(page.At(2, 3).character, U'Z');
@@ -219,16 +219,16 @@ TEST(DisplayPage, DoubleHeightCoversTheRowBelowWhereItIsDoubleHeight) {
   // Blue background from column 1, double height from column 3 on.
   page.Row(3, "\x04\x1d\x0d" "AB").Row(4, "XYZWV").Row(5, "next");
   const DisplayPage shown = page.Build();
-  EXPECT_EQ(shown.At(3, 3).size, CellSize::DoubleHeight);
+  EXPECT_EQ(shown.At(3, 3).size, CellSize::kDoubleHeight);
   EXPECT_EQ(shown.At(3, 3).character, U'A');
-  EXPECT_EQ(shown.At(3, 2).size, CellSize::Normal);
+  EXPECT_EQ(shown.At(3, 2).size, CellSize::kNormal);
   // The lower row's own bytes are not shown: the halves of A and B, the rest
   // spaces in the colours of the row above.
   EXPECT_EQ(Text(shown, 4, 0, 6), "      ");
-  EXPECT_EQ(shown.At(4, 3).size, CellSize::Covered);
-  EXPECT_EQ(shown.At(4, 4).size, CellSize::Covered);
+  EXPECT_EQ(shown.At(4, 3).size, CellSize::kCovered);
+  EXPECT_EQ(shown.At(4, 4).size, CellSize::kCovered);
   EXPECT_EQ(shown.At(4, 3).background, kBlue);
-  EXPECT_EQ(shown.At(4, 0).size, CellSize::Normal);
+  EXPECT_EQ(shown.At(4, 0).size, CellSize::kNormal);
   EXPECT_EQ(shown.At(4, 0).background, kBlack);
   EXPECT_EQ(shown.At(4, 2).background, kBlue);
   EXPECT_EQ(shown.At(4, 20).background, kBlue);
@@ -242,7 +242,7 @@ TEST(DisplayPage, DoubleHeightIsIgnoredInRows0And23And24) {
   for (const int row : {0, 23, 24}) {
     SCOPED_TRACE(row);
     const int column = row == 0 ? 9 : 1;
-    EXPECT_EQ(shown.At(row, column).size, CellSize::Normal);
+    EXPECT_EQ(shown.At(row, column).size, CellSize::kNormal);
   }
   EXPECT_EQ(Text(shown, 24, 1, 2), "AB");
   EXPECT_EQ(Text(shown, 1, 8, 3), "   ");
@@ -256,22 +256,22 @@ TEST(DisplayPage, DoubleWidthAndDoubleSizeCoverTheirNeighbours) {
   const DisplayPage shown = page.Build();
   // Double width: B's cell is A's right half; the size goes on to the next
   // cell until normal size (set-at) ends it.
-  EXPECT_EQ(shown.At(2, 1).size, CellSize::DoubleWidth);
+  EXPECT_EQ(shown.At(2, 1).size, CellSize::kDoubleWidth);
   EXPECT_EQ(shown.At(2, 1).character, U'A');
-  EXPECT_EQ(shown.At(2, 2).size, CellSize::Covered);
+  EXPECT_EQ(shown.At(2, 2).size, CellSize::kCovered);
   EXPECT_EQ(shown.At(2, 2).character, U' ');
-  EXPECT_EQ(shown.At(2, 3).size, CellSize::Normal);
-  EXPECT_EQ(shown.At(2, 4).size, CellSize::Normal);
+  EXPECT_EQ(shown.At(2, 3).size, CellSize::kNormal);
+  EXPECT_EQ(shown.At(2, 4).size, CellSize::kNormal);
   EXPECT_EQ(Text(shown, 2, 4, 2), "CD");
   // Double size: right, below and below right.
-  EXPECT_EQ(shown.At(6, 1).size, CellSize::DoubleSize);
-  EXPECT_EQ(shown.At(6, 2).size, CellSize::Covered);
-  EXPECT_EQ(shown.At(7, 1).size, CellSize::Covered);
-  EXPECT_EQ(shown.At(7, 2).size, CellSize::Covered);
-  EXPECT_EQ(shown.At(7, 3).size, CellSize::Normal);
+  EXPECT_EQ(shown.At(6, 1).size, CellSize::kDoubleSize);
+  EXPECT_EQ(shown.At(6, 2).size, CellSize::kCovered);
+  EXPECT_EQ(shown.At(7, 1).size, CellSize::kCovered);
+  EXPECT_EQ(shown.At(7, 2).size, CellSize::kCovered);
+  EXPECT_EQ(shown.At(7, 3).size, CellSize::kNormal);
   EXPECT_EQ(Text(shown, 7, 0, 5), "     ");
   // Column 39 has nothing to its right to cover.
-  EXPECT_EQ(shown.At(9, 39).size, CellSize::Normal);
+  EXPECT_EQ(shown.At(9, 39).size, CellSize::kNormal);
   EXPECT_EQ(shown.At(9, 39).character, U'A');
 }
 
@@ -286,11 +286,9 @@ TEST(DisplayPage, ConcealAndFlashMarkTheirCells) {
   EXPECT_FALSE(shown.At(2, 0).flash);
   EXPECT_TRUE(shown.At(2, 1).flash);
   EXPECT_FALSE(shown.At(2, 2).flash);
-  EXPECT_TRUE(shown.has_conceal);
   EXPECT_TRUE(shown.has_flash);
 
   const DisplayPage plain = Page().Row(1, "plain").Build();
-  EXPECT_FALSE(plain.has_conceal);
   EXPECT_FALSE(plain.has_flash);
 }
 
@@ -308,7 +306,7 @@ TEST(DisplayPage, HeaderShowsTheLabelOverItsCodedBytes) {
     for (int column = 1; column <= 6; ++column) EXPECT_EQ(shown.At(0, column).foreground, kYellow);
     EXPECT_EQ(Text(shown, 0, 8, 6), "Header");
     for (int column = 0; column < 14; ++column) {
-      EXPECT_EQ(shown.At(0, column).size, CellSize::Normal);
+      EXPECT_EQ(shown.At(0, column).size, CellSize::kNormal);
       if (column >= 8) {
         EXPECT_EQ(shown.At(0, column).foreground, kWhite);
       }
@@ -470,9 +468,9 @@ TEST(DisplayPage, EnhancementAttributes) {
   // A G1 block, separated from column 3 on, a G3 character, a G0 letter by
   // the block mosaic mode.
   ExpectMosaics(shown, 3, {{2, kFullBits, false, kRed}, {3, 0x43, true, kRed}});
-  EXPECT_EQ(shown.At(3, 4).glyph, CellGlyph::SmoothMosaic);
+  EXPECT_EQ(shown.At(3, 4).glyph, CellGlyph::kSmoothMosaic);
   EXPECT_EQ(shown.At(3, 4).mosaic, 0x21);
-  EXPECT_EQ(shown.At(3, 5).glyph, CellGlyph::Character);
+  EXPECT_EQ(shown.At(3, 5).glyph, CellGlyph::kCharacter);
   EXPECT_EQ(shown.At(3, 5).character, U'A');
 }
 
@@ -482,17 +480,17 @@ TEST(DisplayPage, EnhancementDoubleSize) {
   page.Triplets({SetActive(4, 0), Triplet(1, 0x0C, 0x01), Triplet(1, 0x09, 'X'), Triplet(2, 0x0C, 0x00),
                  Triplet(3, 0x0C, 0x41), Triplet(3, 0x09, 'Y'), SetActive(10, 0), Triplet(2, 0x03, 2)});
   const DisplayPage shown = page.Build();
-  EXPECT_EQ(shown.At(4, 1).size, CellSize::DoubleHeight);
+  EXPECT_EQ(shown.At(4, 1).size, CellSize::kDoubleHeight);
   EXPECT_EQ(shown.At(4, 1).character, U'X');
-  EXPECT_EQ(shown.At(5, 1).size, CellSize::Covered);
+  EXPECT_EQ(shown.At(5, 1).size, CellSize::kCovered);
   EXPECT_EQ(shown.At(5, 2).character, U'C');
-  EXPECT_EQ(shown.At(4, 3).size, CellSize::DoubleSize);
-  EXPECT_EQ(shown.At(4, 4).size, CellSize::Covered);
-  EXPECT_EQ(shown.At(5, 3).size, CellSize::Covered);
-  EXPECT_EQ(shown.At(5, 4).size, CellSize::Covered);
+  EXPECT_EQ(shown.At(4, 3).size, CellSize::kDoubleSize);
+  EXPECT_EQ(shown.At(4, 4).size, CellSize::kCovered);
+  EXPECT_EQ(shown.At(5, 3).size, CellSize::kCovered);
+  EXPECT_EQ(shown.At(5, 4).size, CellSize::kCovered);
   EXPECT_EQ(shown.At(5, 5).character, U'F');
   // The lower half of level 1 double height in the colour a triplet gave it.
-  EXPECT_EQ(shown.At(11, 2).size, CellSize::Covered);
+  EXPECT_EQ(shown.At(11, 2).size, CellSize::kCovered);
   EXPECT_EQ(shown.At(11, 2).background, kGreen);
   EXPECT_EQ(shown.At(11, 1).background, kBlack);
 }
@@ -625,16 +623,16 @@ void ExpectConsistent(const DisplayPage& page) {
   for (int row = 0; row < teletext::kPageRows; ++row) {
     for (int column = 0; column < teletext::kPageColumns; ++column) {
       const DisplayCell& cell = page.At(row, column);
-      if (cell.size == CellSize::DoubleWidth || cell.size == CellSize::DoubleSize) {
+      if (cell.size == CellSize::kDoubleWidth || cell.size == CellSize::kDoubleSize) {
         ASSERT_LT(column, 39);
-        ASSERT_EQ(page.At(row, column + 1).size, CellSize::Covered) << row << "," << column;
+        ASSERT_EQ(page.At(row, column + 1).size, CellSize::kCovered) << row << "," << column;
       }
-      if (cell.size == CellSize::DoubleHeight || cell.size == CellSize::DoubleSize) {
+      if (cell.size == CellSize::kDoubleHeight || cell.size == CellSize::kDoubleSize) {
         ASSERT_GE(row, 1);
         ASSERT_LE(row, 22);
-        ASSERT_EQ(page.At(row + 1, column).size, CellSize::Covered) << row << "," << column;
+        ASSERT_EQ(page.At(row + 1, column).size, CellSize::kCovered) << row << "," << column;
       }
-      if (cell.size == CellSize::Covered) {
+      if (cell.size == CellSize::kCovered) {
         ASSERT_EQ(cell.character, U' ');
       }
       ASSERT_GE(cell.character, 0x20u);

@@ -37,7 +37,7 @@ DisplayCell Text(char32_t character, Rgb foreground = kWhite, Rgb background = k
 
 DisplayCell Mosaic(uint8_t sextants, Rgb foreground, Rgb background, bool separated = false) {
   DisplayCell cell;
-  cell.glyph = CellGlyph::Mosaic;
+  cell.glyph = CellGlyph::kMosaic;
   cell.mosaic = sextants;
   cell.character = U'\U0001FB00';
   cell.separated = separated;
@@ -54,11 +54,11 @@ DisplayCell& At(DisplayPage& page, int row, int column) {
 void Cover(DisplayPage& page, int row, int column, CellSize size) {
   At(page, row, column).size = size;
   DisplayCell covered = At(page, row, column);
-  covered.size = CellSize::Covered;
+  covered.size = CellSize::kCovered;
   covered.character = U' ';
-  if (size == CellSize::DoubleWidth || size == CellSize::DoubleSize) At(page, row, column + 1) = covered;
-  if (size == CellSize::DoubleHeight || size == CellSize::DoubleSize) At(page, row + 1, column) = covered;
-  if (size == CellSize::DoubleSize) At(page, row + 1, column + 1) = covered;
+  if (size == CellSize::kDoubleWidth || size == CellSize::kDoubleSize) At(page, row, column + 1) = covered;
+  if (size == CellSize::kDoubleHeight || size == CellSize::kDoubleSize) At(page, row + 1, column) = covered;
+  if (size == CellSize::kDoubleSize) At(page, row + 1, column + 1) = covered;
 }
 
 class PageRendererTest : public ::testing::Test {
@@ -260,8 +260,8 @@ TEST_F(PageRendererTest, DoubleSizesStretchTheGlyphOverTheirCellsAndFillThemAll)
     int font_height, font_width;  // normal: 16 high, 8 wide
     int columns, rows;
   };
-  for (const Case& c : {Case{CellSize::DoubleHeight, 32, 8, 1, 2}, Case{CellSize::DoubleWidth, 16, 16, 2, 1},
-                        Case{CellSize::DoubleSize, 32, 16, 2, 2}}) {
+  for (const Case& c : {Case{CellSize::kDoubleHeight, 32, 8, 1, 2}, Case{CellSize::kDoubleWidth, 16, 16, 2, 1},
+                        Case{CellSize::kDoubleSize, 32, 16, 2, 2}}) {
     page = DisplayPage{};
     At(page, 6, 10) = Text(U'T', kYellow, kBlue);
     Cover(page, 6, 10, c.size);
@@ -291,7 +291,7 @@ TEST_F(PageRendererTest, DoubleSizesStretchTheGlyphOverTheirCellsAndFillThemAll)
 
 TEST_F(PageRendererTest, DoubleHeightMosaicsStretchTheirSextantsOverBothRows) {
   At(page, 10, 0) = Mosaic(0x50, kGreen, kBlack);  // bottom left and bottom right
-  Cover(page, 10, 0, CellSize::DoubleHeight);
+  Cover(page, 10, 0, CellSize::kDoubleHeight);
   Draw(page);
   EXPECT_EQ(CellPixel(10, 0, 3, 15), kBlack);
   EXPECT_EQ(CellPixel(11, 0, 3, 5), kBlack);  // line 21 of the two rows: still the middle sextants
@@ -333,7 +333,7 @@ TEST_F(PageRendererTest, FlashingCellsShowInTheOnPhaseAndOnlyTheirPaperInTheOff)
 
 TEST_F(PageRendererTest, SmoothedMosaicsAndLineDrawingAreShapes) {
   DisplayCell wedge;
-  wedge.glyph = CellGlyph::SmoothMosaic;
+  wedge.glyph = CellGlyph::kSmoothMosaic;
   wedge.mosaic = 0x20;
   wedge.character = U'\U0001FB3C';  // lower left block, lower middle left to lower centre
   wedge.foreground = kWhite;
@@ -372,7 +372,7 @@ TEST_F(PageRendererTest, EveryG3CharacterIsAShapeOrAGlyph) {
   for (int code = 0x20; code < 0x80; ++code) {
     SCOPED_TRACE(::testing::Message() << std::hex << code);
     DisplayCell cell;
-    cell.glyph = CellGlyph::SmoothMosaic;
+    cell.glyph = CellGlyph::kSmoothMosaic;
     cell.mosaic = static_cast<uint8_t>(code);
     cell.character = G3Character(static_cast<uint8_t>(code));
     cell.foreground = kYellow;
@@ -474,11 +474,12 @@ TEST_F(RenderPageTest, DrawsTheStoredPageWithTheLiveClockIntoTheImage) {
   EXPECT_EQ(Drawn().Width(), 320);
   EXPECT_EQ(Drawn().Height(), 384);
   EXPECT_EQ(Image().Invalidations(), 1);
-  EXPECT_EQ(renderer.DisplayBuffer[41], ttxenc::OddParity('H'));
-  const auto clock = acquisition.HeaderClock();
-  ASSERT_NE(clock, decltype(clock){});
-  EXPECT_TRUE(std::equal(clock.begin(), clock.end(), renderer.DisplayBuffer.begin() + 32));
+  // The page's own row, and in its header's last eight columns those of the
+  // latest header (here the time-filling one's "5:07" and spaces).
   EXPECT_EQ(renderer.Shown().At(1, 1).character, U'H');
+  std::u32string shown_header;
+  for (int column = 8; column < 40; ++column) shown_header += renderer.Shown().At(0, column).character;
+  EXPECT_EQ(shown_header, U"ORVANE  Mon 21 Dec  12:35:07    ");
   ASSERT_NE(DrawnText(1, 1), nullptr);
   EXPECT_EQ(DrawnText(1, 1)->text, u"H");
   EXPECT_EQ(DrawnText(1, 1)->ink, renderer.Shown().At(1, 1).foreground);
@@ -489,10 +490,15 @@ TEST_F(RenderPageTest, DrawsTheStoredPageWithTheLiveClockIntoTheImage) {
 }
 
 TEST_F(RenderPageTest, WithoutStoringThePageStaysEmpty) {
-  renderer.DisplayBuffer.fill(0x55);
+  Feed({ttxenc::EncodeHeader({.magazine = 1, .page = 0x00, .text = "ORVANE  12:00:00"}),
+        ttxenc::EncodeRow(1, 1, "\x01Hello")});  // not stored: storing is off
   renderer.RenderPage(*image, 100, 0, "", geometry);
-  EXPECT_TRUE(std::all_of(renderer.DisplayBuffer.begin(), renderer.DisplayBuffer.end(),
-                          [](uint8_t b) { return b == 0; }));
+  // Nothing but the label over the header's coded bytes.
+  for (int row = 0; row < kLaidOutRows; ++row) {
+    for (int column = row == 0 ? teletext::kHeaderCodedBytes : 0; column < kColumns; ++column) {
+      EXPECT_EQ(renderer.Shown().At(row, column).character, U' ') << row << "," << column;
+    }
+  }
   EXPECT_EQ(Drawn().Pixel(200, 200), kBlack);
 }
 
@@ -506,7 +512,7 @@ TEST_F(RenderPageTest, ReshowingDrawsOnlyTheRowsThatLookDifferent) {
   At(page, 5, 3).flash = true;
   At(page, 9, 0) = Text(U'T', kYellow, kBlue);
   At(page, 9, 0).flash = true;
-  Cover(page, 9, 0, CellSize::DoubleHeight);
+  Cover(page, 9, 0, CellSize::kDoubleHeight);
   At(page, 9, 1) = Text(U'x', kYellow, kBlue);  // on the row, steady
   At(page, 14, 7) = Text(U'?', kGreen, kBlack);
   At(page, 14, 7).conceal = true;

@@ -45,14 +45,14 @@ TEST_F(ExportTextTest, EveryLineIsFortyCharactersAndCrLf) {
 // (concealed, the off phase of a flash) is written, as it was sent.
 TEST_F(ExportTextTest, CoveredCellsAreBlankAndConcealedOrFlashingTextIsWritten) {
   Put(3, 0, U"ABCDEF");
-  Cell(3, 0).size = CellSize::DoubleSize;
-  Cell(3, 1).size = CellSize::Covered;
+  Cell(3, 0).size = CellSize::kDoubleSize;
+  Cell(3, 1).size = CellSize::kCovered;
   Cell(3, 2).conceal = true;
   Cell(3, 3).flash = true;
-  Cell(3, 4).glyph = CellGlyph::Mosaic;
+  Cell(3, 4).glyph = CellGlyph::kMosaic;
   Put(4, 0, U"xy");
-  Cell(4, 0).size = CellSize::Covered;
-  Cell(4, 1).size = CellSize::Covered;
+  Cell(4, 0).size = CellSize::kCovered;
+  Cell(4, 1).size = CellSize::kCovered;
   const auto rows = BuildExportRows(page);
   EXPECT_EQ(rows[3].substr(0, 6), L"A CDEF");
   EXPECT_EQ(rows[4].substr(0, 2), L"  ");
@@ -92,16 +92,6 @@ TEST(ExportText, TheTurkishCurrencySignIsNoZeroByte) {
   const auto bytes = ExportText(BuildExportRows(BuildDisplayPage(source, {&tables, ""})), "TUR", platform);
   ASSERT_EQ(bytes.size(), 24u * 42);
   EXPECT_EQ(bytes[3 * 42], '?');
-}
-
-// Where wchar_t is 16 bits a sextant is a surrogate pair, and a reversed
-// line keeps each pair in order.
-TEST(AppendCodePoint, GivesSurrogatePairsBeyondTheBasicPlane) {
-  std::u16string text;
-  AppendCodePoint(text, U'A');
-  AppendCodePoint(text, U'\U0001FB3B');
-  AppendCodePoint(text, U'\u25A0');
-  EXPECT_EQ(text, (std::u16string{u'A', 0xD83E, 0xDF3B, u'\u25A0'}));
 }
 
 // The page from the stored bytes: the text reads what the page as shown

@@ -708,14 +708,14 @@ TEST(TsReader, DecidesAlikeWhateverEachReadReturns) {
   }
 }
 
-// The same packets, each after a 4-byte arrival time (that here holds sync
-// bytes too, as a time may).
-Bytes AsM2ts(const Bytes& ts) {
+// The same packets, each after a 4-byte arrival time (that holds sync bytes
+// too, as a time may, unless it is a slow count from 0).
+Bytes AsM2ts(const Bytes& ts, bool sync_in_time = true) {
   Bytes out;
   for (std::size_t at = 0; at + kPacketSize <= ts.size(); at += kPacketSize) {
-    const auto time = static_cast<std::uint32_t>(at * 71);
-    out.insert(out.end(), {static_cast<std::uint8_t>(time >> 24 & 0x3F), 0x47, static_cast<std::uint8_t>(time >> 8),
-                           static_cast<std::uint8_t>(time)});
+    const auto time = static_cast<std::uint32_t>(sync_in_time ? at * 71 : at / kPacketSize);
+    out.insert(out.end(), {static_cast<std::uint8_t>(time >> 24 & 0x3F), sync_in_time ? std::uint8_t{0x47} : std::uint8_t{0},
+                           static_cast<std::uint8_t>(time >> 8), static_cast<std::uint8_t>(time)});
     out.insert(out.end(), ts.begin() + static_cast<std::ptrdiff_t>(at),
                ts.begin() + static_cast<std::ptrdiff_t>(at + kPacketSize));
   }
@@ -744,6 +744,7 @@ TEST(TsReader, ReadsM2tsAsTheTransportStreamItCarries) {
       {"a capture with tables", arte, AsM2ts(arte), 0},
       {"junk between packets", ard, damaged, junk.size()},
       {"three packets", short_ts, AsM2ts(short_ts), 0},
+      {"arrival times without a sync byte", arte, AsM2ts(arte, false), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -765,12 +766,17 @@ TEST(TsReader, ReadsM2tsAsTheTransportStreamItCarries) {
       ASSERT_EQ(std::memcmp(got[i].bytes.data(), expected[i].bytes.data(), kPayloadSize), 0) << i;
       ASSERT_EQ(got[i].time_90k, expected[i].time_90k) << i;
     }
-    PiecesSource source(c.m2ts, 1001);
-    StreamReader reader(source);
-    ASSERT_EQ(reader.Open(), ReadError::kNone);
-    reader.Select(pid);
-    ExpectPayloads(reader, expected);
-    EXPECT_EQ(reader.skipped_bytes(), c.skipped);
+    // 962 bytes: the first piece judges the first arrival time's first two
+    // bytes before the packet after them is in.
+    for (const std::size_t piece : {std::size_t{1001}, std::size_t{962}}) {
+      SCOPED_TRACE(piece);
+      PiecesSource source(c.m2ts, piece);
+      StreamReader reader(source);
+      ASSERT_EQ(reader.Open(), ReadError::kNone);
+      reader.Select(pid);
+      ExpectPayloads(reader, expected);
+      EXPECT_EQ(reader.skipped_bytes(), c.skipped);
+    }
   }
 }
 

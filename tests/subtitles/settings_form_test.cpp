@@ -306,10 +306,10 @@ TEST_F(Settings, ShowTeletextShowsTheViewerOnce) {
   // Minimised it still shows, but the command brings it back, from either menu.
   for (const auto& show : {std::function<void()>([this] { ChooseFromTray({kShow}); }),
                            std::function<void()>([this] { plugin.OnMenuSelect(40500); })}) {
-    Viewer().SetWindowState(ui::WindowState::Minimized);
+    Viewer().SetWindowState(ui::WindowState::kMinimized);
     const int fronts = Viewer().BroughtToFront();
     show();
-    EXPECT_EQ(Viewer().GetWindowState(), ui::WindowState::Normal);
+    EXPECT_EQ(Viewer().GetWindowState(), ui::WindowState::kNormal);
     EXPECT_EQ(Viewer().BroughtToFront(), fronts + 1);
     EXPECT_EQ(plugin.OrvaneTeletext().State().current_page, 321);
   }
@@ -336,7 +336,7 @@ TEST_F(Settings, AboutWindowTextsAndContact) {
   }
   EXPECT_EQ(about.LabelNumber(2)->GetBounds().left, 4 + 16);
   EXPECT_EQ(about.LabelNumber(8)->GetBounds().top, 4 + 246);
-  EXPECT_EQ(about.LabelNumber(8)->GetCursor(), ui::Cursor::HandPoint);
+  EXPECT_EQ(about.LabelNumber(8)->GetCursor(), ui::Cursor::kHandPoint);
   EXPECT_EQ(about.Panel1().GetBounds(), (ui::Bounds{4, 4, 509, 274}));
   EXPECT_EQ(about.Image1().GetBounds(), (ui::Bounds{440, 12, 66, 50}));
 

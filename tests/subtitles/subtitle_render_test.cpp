@@ -60,7 +60,7 @@ TEST_F(SubtitleRender, EachRowIsOneFilledAndOutlinedPathDrawnTransparent) {
     EXPECT_EQ(path.pen, (ui::Rgb{128, 0, 0}));
     EXPECT_EQ(path.pen_width, 1);
   }
-  EXPECT_EQ(SubtitleLog().GetBackgroundMode(), ui::BackgroundMode::Opaque);  // restored
+  EXPECT_EQ(SubtitleLog().GetBackgroundMode(), ui::BackgroundMode::kOpaque);  // restored
   ui::Bitmap& image = Form5().SubtitleImage();
   const int row_top = 2 * Form5().SubtitleCellHeight();
   const int h_left = 1 + Form5().SubtitleCellWidth();  // after two narrower spaces
@@ -157,13 +157,13 @@ TEST_F(SubtitleRender, TheTimerTakesThePageSettingAtEachTick) {
 
 TEST_F(SubtitleRender, TheWindowIsASeeThroughTopmostFrameWithoutInput) {
   const auto& options = Headless(Form5().Window()).Options();
-  EXPECT_EQ(options.border, ui::BorderStyle::None);
+  EXPECT_EQ(options.border, ui::BorderStyle::kNone);
   EXPECT_TRUE(options.stay_on_top);
   EXPECT_TRUE(options.transparent_black);
   EXPECT_FALSE(options.takes_input);
   EXPECT_EQ(options.color, (ui::Rgb{0, 0, 0}));
   EXPECT_EQ(WindowBounds(), (ui::Bounds{0, 0, 1280, 512}));
-  EXPECT_EQ(Form5().Image1().Align(), ui::ImageAlign::Client);
+  EXPECT_EQ(Form5().Image1().Align(), ui::ImageAlign::kClient);
 }
 
 // 40 cells of a font too wide for the display are drawn in the largest size

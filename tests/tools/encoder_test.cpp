@@ -450,12 +450,12 @@ TEST(Enhancement, ThePageModelShowsWhatTheEncoderMeant) {
   EXPECT_EQ(shown.At(1, 5).character, U'@');
   EXPECT_EQ(shown.At(1, 7).character, U'♪');
   EXPECT_EQ(shown.At(2, 4).character, U'W');
-  EXPECT_EQ(shown.At(2, 4).size, render::CellSize::DoubleWidth);
-  EXPECT_EQ(shown.At(2, 5).size, render::CellSize::Covered);
-  EXPECT_EQ(shown.At(2, 10).size, render::CellSize::Normal);
+  EXPECT_EQ(shown.At(2, 4).size, render::CellSize::kDoubleWidth);
+  EXPECT_EQ(shown.At(2, 5).size, render::CellSize::kCovered);
+  EXPECT_EQ(shown.At(2, 10).size, render::CellSize::kNormal);
   EXPECT_FALSE(shown.At(3, 0).conceal);
   EXPECT_TRUE(shown.At(3, 1).conceal);
-  EXPECT_EQ(shown.At(3, 6).size, render::CellSize::DoubleHeight);
+  EXPECT_EQ(shown.At(3, 6).size, render::CellSize::kDoubleHeight);
   EXPECT_EQ(shown.At(4, 0).background, kOrange);
   EXPECT_EQ(shown.At(6, 0).background, kNavy);  // the default row colour
   EXPECT_EQ(shown.At(5, 1).foreground, (ui::Rgb{255, 255, 255}));
@@ -463,7 +463,7 @@ TEST(Enhancement, ThePageModelShowsWhatTheEncoderMeant) {
   EXPECT_EQ(shown.At(5, 8).background, kPink);
   EXPECT_FALSE(shown.At(5, 11).flash);
   EXPECT_TRUE(shown.At(5, 12).flash);
-  EXPECT_EQ(shown.At(7, 0).glyph, render::CellGlyph::Mosaic);
+  EXPECT_EQ(shown.At(7, 0).glyph, render::CellGlyph::kMosaic);
 }
 
 TEST(Enhancement, MagazineAndPagePacketsGoRightAfterTheHeader) {

@@ -251,36 +251,36 @@ TEST_F(RoundTrip, PresentationPagesShowWhatTheirCaptionsSay) {
     std::optional<ui::Rgb> foreground;
   };
   const Case kCases[] = {
-      {"502 capitals show through mosaics", 502, 12, 4, U'T', CellGlyph::Character, CellSize::Normal, false, false, false, kGreen},
-      {"502 separated sextants", 502, 8, 3, 0, CellGlyph::Mosaic, CellSize::Normal, false, false, true, std::nullopt},
-      {"502 hold: the colour change shows red", 502, 18, 7, 0, CellGlyph::Mosaic, CellSize::Normal, false, false, false, kRed},
-      {"507 logo: held block at the change", 507, 5, 14, 0, CellGlyph::Mosaic, CellSize::Normal, false, false, false, kRed},
-      {"507 logo: then yellow", 507, 5, 15, 0, CellGlyph::Mosaic, CellSize::Normal, false, false, false, kYellow},
-      {"507 held separated yellow", 507, 21, 11, 0, CellGlyph::Mosaic, CellSize::Normal, false, false, true, kYellow},
-      {"507 held on contiguous", 507, 21, 18, 0, CellGlyph::Mosaic, CellSize::Normal, false, false, true, kCyan},
-      {"507 contiguous after", 507, 21, 19, 0, CellGlyph::Mosaic, CellSize::Normal, false, false, false, kCyan},
-      {"507 double size name", 507, 9, 10, U'O', CellGlyph::Character, CellSize::DoubleSize, false, false, false, std::nullopt},
-      {"508 double width", 508, 4, 2, U'D', CellGlyph::Character, CellSize::DoubleWidth, false, false, false, kYellow},
-      {"508 double width covers", 508, 4, 3, 0, CellGlyph::Character, CellSize::Covered, false, false, false, std::nullopt},
-      {"508 normal after wide", 508, 6, 21, U'n', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"508 double size", 508, 9, 2, U'D', CellGlyph::Character, CellSize::DoubleSize, false, false, false, kGreen},
-      {"508 double size covers below", 508, 10, 2, 0, CellGlyph::Character, CellSize::Covered, false, false, false, std::nullopt},
-      {"508 mixed: tall", 508, 12, 8, U't', CellGlyph::Character, CellSize::DoubleHeight, false, false, false, kRed},
-      {"508 mixed: big", 508, 12, 26, U'B', CellGlyph::Character, CellSize::DoubleSize, false, false, false, kCyan},
-      {"509 question shown", 509, 4, 1, U'1', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"509 answer concealed", 509, 5, 5, U'H', CellGlyph::Character, CellSize::Normal, false, true, false, kGreen},
-      {"506 answer concealed", 506, 13, 2, U'T', CellGlyph::Character, CellSize::Normal, false, true, false, kGreen},
-      {"506 a colour ends concealing", 506, 15, 22, U',', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"510 flashing", 510, 4, 2, U'F', CellGlyph::Character, CellSize::Normal, true, false, false, kYellow},
-      {"510 steady after", 510, 4, 20, U'a', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"510 flash by X/26", 510, 16, 23, U'f', CellGlyph::Character, CellSize::Normal, true, false, false, kYellow},
-      {"510 steady by X/26", 510, 16, 30, U'a', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"613 German subset", 613, 7, 3, U'ö', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"613 @ by X/26", 613, 13, 13, U'@', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"613 § of the German set", 613, 14, 36, U'§', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"621 è by X/26", 621, 8, 20, U'è', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"621 Ž by X/26", 621, 17, 9, U'Ž', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
-      {"621 ő by X/26", 621, 17, 27, U'ő', CellGlyph::Character, CellSize::Normal, false, false, false, std::nullopt},
+      {"502 capitals show through mosaics", 502, 12, 4, U'T', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, kGreen},
+      {"502 separated sextants", 502, 8, 3, 0, CellGlyph::kMosaic, CellSize::kNormal, false, false, true, std::nullopt},
+      {"502 hold: the colour change shows red", 502, 18, 7, 0, CellGlyph::kMosaic, CellSize::kNormal, false, false, false, kRed},
+      {"507 logo: held block at the change", 507, 5, 14, 0, CellGlyph::kMosaic, CellSize::kNormal, false, false, false, kRed},
+      {"507 logo: then yellow", 507, 5, 15, 0, CellGlyph::kMosaic, CellSize::kNormal, false, false, false, kYellow},
+      {"507 held separated yellow", 507, 21, 11, 0, CellGlyph::kMosaic, CellSize::kNormal, false, false, true, kYellow},
+      {"507 held on contiguous", 507, 21, 18, 0, CellGlyph::kMosaic, CellSize::kNormal, false, false, true, kCyan},
+      {"507 contiguous after", 507, 21, 19, 0, CellGlyph::kMosaic, CellSize::kNormal, false, false, false, kCyan},
+      {"507 double size name", 507, 9, 10, U'O', CellGlyph::kCharacter, CellSize::kDoubleSize, false, false, false, std::nullopt},
+      {"508 double width", 508, 4, 2, U'D', CellGlyph::kCharacter, CellSize::kDoubleWidth, false, false, false, kYellow},
+      {"508 double width covers", 508, 4, 3, 0, CellGlyph::kCharacter, CellSize::kCovered, false, false, false, std::nullopt},
+      {"508 normal after wide", 508, 6, 21, U'n', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"508 double size", 508, 9, 2, U'D', CellGlyph::kCharacter, CellSize::kDoubleSize, false, false, false, kGreen},
+      {"508 double size covers below", 508, 10, 2, 0, CellGlyph::kCharacter, CellSize::kCovered, false, false, false, std::nullopt},
+      {"508 mixed: tall", 508, 12, 8, U't', CellGlyph::kCharacter, CellSize::kDoubleHeight, false, false, false, kRed},
+      {"508 mixed: big", 508, 12, 26, U'B', CellGlyph::kCharacter, CellSize::kDoubleSize, false, false, false, kCyan},
+      {"509 question shown", 509, 4, 1, U'1', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"509 answer concealed", 509, 5, 5, U'H', CellGlyph::kCharacter, CellSize::kNormal, false, true, false, kGreen},
+      {"506 answer concealed", 506, 13, 2, U'T', CellGlyph::kCharacter, CellSize::kNormal, false, true, false, kGreen},
+      {"506 a colour ends concealing", 506, 15, 22, U',', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"510 flashing", 510, 4, 2, U'F', CellGlyph::kCharacter, CellSize::kNormal, true, false, false, kYellow},
+      {"510 steady after", 510, 4, 20, U'a', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"510 flash by X/26", 510, 16, 23, U'f', CellGlyph::kCharacter, CellSize::kNormal, true, false, false, kYellow},
+      {"510 steady by X/26", 510, 16, 30, U'a', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"613 German subset", 613, 7, 3, U'ö', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"613 @ by X/26", 613, 13, 13, U'@', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"613 § of the German set", 613, 14, 36, U'§', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"621 è by X/26", 621, 8, 20, U'è', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"621 Ž by X/26", 621, 17, 9, U'Ž', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
+      {"621 ő by X/26", 621, 17, 27, U'ő', CellGlyph::kCharacter, CellSize::kNormal, false, false, false, std::nullopt},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -296,7 +296,7 @@ TEST_F(RoundTrip, PresentationPagesShowWhatTheirCaptionsSay) {
     EXPECT_EQ(cell.size, c.size);
     EXPECT_EQ(cell.flash, c.flash);
     EXPECT_EQ(cell.conceal, c.conceal);
-    if (c.glyph == CellGlyph::Mosaic) {
+    if (c.glyph == CellGlyph::kMosaic) {
       EXPECT_EQ(cell.separated, c.separated);
     }
     if (c.foreground) {

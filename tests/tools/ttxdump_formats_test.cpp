@@ -468,15 +468,15 @@ TEST(TtxDumpFormats, JsonSpansAreTheRunsOfEqualAttributes) {
   for (std::size_t c = 0; c < 4; ++c) {
     row[c].foreground = {255, 255, 0};
     row[c].background = {0, 0, 255};
-    row[c].size = render::CellSize::DoubleHeight;
+    row[c].size = render::CellSize::kDoubleHeight;
   }
-  page.rows[6][0].size = render::CellSize::Covered;
+  page.rows[6][0].size = render::CellSize::kCovered;
   page.rows[6][0].character = U'x';  // a covered cell shows nothing
   row[6].conceal = row[7].conceal = true;
   row[8].flash = true;
-  row[10].glyph = render::CellGlyph::Mosaic;
+  row[10].glyph = render::CellGlyph::kMosaic;
   row[10].character = U'\U0001FB00';
-  row[11].glyph = render::CellGlyph::Mosaic;
+  row[11].glyph = render::CellGlyph::kMosaic;
   row[11].separated = true;  // not an attribute a span names
   row[11].character = U'\U0001FB01';
 

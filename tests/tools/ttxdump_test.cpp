@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../render/stored_triplets.h"
 #include "encoder/ttx_encoder.h"
 #include "render/charsets.h"
 #include "ttxdump/dump.h"
@@ -221,7 +224,7 @@ TEST(TtxDump, PageOptionKeepsThatPagesSlotsAndAnsiIsWindows1252) {
 TEST(TtxDump, Windows1252CoversItsHighRowAndMarksTheRest) {
   EXPECT_EQ(ToWindows1252(L"a\u00E9\u20AC\u0153\u2122\u0178"), "a\xE9\x80\x9C\x99\x9F");
   EXPECT_EQ(ToWindows1252(L"\u0141\u25A0\u0081"), "???");
-  EXPECT_EQ(ToUtf8(L"\u00DF\u20AC"), "\xC3\x9F\xE2\x82\xAC");
+  EXPECT_EQ(ui::ToUtf8(L"\u00DF\u20AC"), "\xC3\x9F\xE2\x82\xAC");
 }
 
 // --- T42 ---------------------------------------------------------------------
@@ -356,6 +359,47 @@ TEST(TtxDump, SrtShowsADamagedCharacterAsASpace) {
                                 {"--srt", "888", "--language", "FRA"});
   EXPECT_NE(srt.output.find("Un train et"), std::string::npos) << srt.output;  // spaces run together
   EXPECT_EQ(srt.output.find("let"), std::string::npos) << srt.output;
+}
+
+// Only boxed text is a subtitle, boxed by a start box or by X/26 display
+// attributes alone (a page without a start box is still built then).
+TEST(TtxDump, SubtitleLinesAreTheBoxedTextWhateverBoxesIt) {
+  const auto row_of = [](std::string_view text) {
+    std::array<std::uint8_t, 40> row{};
+    for (std::size_t i = 0; i < text.size(); ++i) row[i] = ttxenc::OddParity(static_cast<std::uint8_t>(text[i]));
+    return row;
+  };
+  // Set the active position to row 21, column 0 (address 61, mode 0x04);
+  // there, display attributes with the box bit (mode 0x0C, data 0x02).
+  const auto boxing_triplets = render::test::EnhancementData({61u | 0x04u << 6, 0x0Cu << 6 | 0x02u << 11});
+  struct Case {
+    std::string_view what;
+    std::string_view row_21;
+    bool triplets;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"start box", "\x0B\x0BHello", false, L"Hello"},
+      {"no box", "Hello", false, L""},
+      {"X/26 box", "Hello", true, L"Hello"},
+      {"start box and end box", "\x0B\x0BHi\x0A there", false, L"Hi"},
+  };
+  render::CharTables tables;
+  render::BuildCharTables(tables, "ENG");
+  for (const Case& c : cases) {
+    Transmission transmission;
+    transmission.page = 888;
+    const auto row = row_of(c.row_21);
+    std::copy(row.begin(), row.end(), transmission.rows.begin() + (21 - kFirstCueRow) * 40);
+    if (c.triplets) transmission.triplets = boxing_triplets;
+    const std::vector<CueLine> lines = SubtitleLines(transmission, tables);
+    std::wstring text;
+    for (const CueLine& line : lines) {
+      EXPECT_EQ(line.row, 21) << c.what;
+      for (const CueSpan& span : line.spans) text += span.text;
+    }
+    EXPECT_EQ(text, c.expected) << c.what;
+  }
 }
 
 TEST(TtxDump, SrtTimesAreHoursMinutesSecondsAndMilliseconds) {

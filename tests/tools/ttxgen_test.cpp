@@ -23,6 +23,7 @@
 #include "teletext/top.h"
 #include "ttxgen/description.h"
 #include "ttxgen/generator.h"
+#include "ttxgen/options.h"
 
 namespace ttxgen {
 namespace {
@@ -649,6 +650,61 @@ TEST(TtxgenStream, TransportDamageHitsOnlyItsTimeAndKindAndRepeatsWithTheSeed) {
   EXPECT_FALSE(ParseTransportDamage("adaptation,"));
   EXPECT_FALSE(ParseTransportDamage("lost"));
   EXPECT_TRUE(ParseTransportDamage("truncated,discontinuities"));
+}
+
+// The command line: each option where the generator reads it, and every
+// fault named as the program prints it, without the program ending.
+TEST(TtxgenOptions, ParsesEveryOptionAndNamesEachFault) {
+  const ParsedOptions all = ParseOptions({"--bare", "-q", "--errors", "0.25", "--unit-errors", "3:0.5", "--damage",
+                                          "adaptation,truncated", "--damage-for", "2", "--seed", "42",
+                                          "--duration", "0.01", "in.ttx", "--output", "out.ts"});
+  ASSERT_TRUE(all.options) << all.error;
+  const Options& o = *all.options;
+  EXPECT_EQ(o.description, "in.ttx");
+  EXPECT_EQ(o.output, "out.ts");
+  EXPECT_TRUE(o.quiet);
+  EXPECT_FALSE(o.help);
+  EXPECT_TRUE(o.generate.bare);
+  EXPECT_EQ(o.generate.error_rate, 0.25);
+  EXPECT_EQ(o.generate.unit_errors.bits, 3);
+  EXPECT_EQ(o.generate.unit_errors.share, 0.5);
+  EXPECT_TRUE(o.generate.damage.adaptation_fields && o.generate.damage.truncated_pes);
+  EXPECT_FALSE(o.generate.damage.discontinuities);
+  EXPECT_EQ(o.generate.damage_frames, 2 * kFramesPerSecond);
+  EXPECT_EQ(o.generate.seed, 42u);
+  EXPECT_EQ(o.generate.frames, 1);  // never less than a frame
+  const ParsedOptions plain = ParseOptions({"in.ttx", "-o", "out.ts", "--unit-errors", "336"});
+  ASSERT_TRUE(plain.options) << plain.error;
+  EXPECT_EQ(plain.options->generate.unit_errors.share, 1.0);
+  EXPECT_FALSE(plain.options->generate.seed || plain.options->generate.frames || plain.options->generate.error_rate);
+
+  // Help as soon as it comes, whatever follows; a fault before it wins.
+  EXPECT_TRUE(ParseOptions({"--bare", "-h", "--nonsense"}).options->help);
+  EXPECT_TRUE(ParseOptions({"--help"}).options->help);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> faults = {
+      {{"--nonsense", "-h"}, "unknown option '--nonsense'"},
+      {{}, "no description given"},
+      {{"in.ttx"}, "no output given (-o OUT.ts)"},
+      {{"a.ttx", "b.ttx", "-o", "x"}, "more than one description"},
+      {{"in.ttx", "-o"}, "-o needs a value"},
+      {{"in.ttx", "--seed"}, "--seed needs a value"},
+      {{"--errors", "1.5"}, "bad error rate '1.5' (0..1)"},
+      {{"--errors", "nan"}, "bad error rate 'nan' (0..1)"},
+      {{"--unit-errors", "0"}, "bad unit errors '0' (N from 1 to 336, then :SHARE from 0 to 1)"},
+      {{"--unit-errors", "2.5"}, "bad unit errors '2.5' (N from 1 to 336, then :SHARE from 0 to 1)"},
+      {{"--unit-errors", "1:"}, "bad unit errors '1:' (N from 1 to 336, then :SHARE from 0 to 1)"},
+      {{"--damage", "lost"}, "bad damage 'lost' (discontinuities, adaptation, truncated)"},
+      {{"--damage-for", "-1"}, "bad duration '-1'"},
+      {{"--duration", "0"}, "bad duration '0'"},
+      {{"--duration", "86401"}, "bad duration '86401'"},
+      {{"--seed", "-1"}, "bad seed '-1'"},
+      {{"--seed", ""}, "bad seed ''"},
+  };
+  for (const auto& [args, error] : faults) {
+    const ParsedOptions parsed = ParseOptions(args);
+    EXPECT_FALSE(parsed.options) << error;
+    EXPECT_EQ(parsed.error, error);
+  }
 }
 
 #ifdef ORVANE_TTXGEN_DEMO_DIR

@@ -92,7 +92,7 @@ TEST(HeadlessCanvas, OutlinedTextThroughAPathFillsWithTheBrushAndRecordsThePen) 
   canvas.SetFont(font);
   canvas.SetBrush(kCream);
   canvas.SetPen(kMaroon, 1);
-  canvas.SetBackgroundMode(BackgroundMode::Transparent);
+  canvas.SetBackgroundMode(BackgroundMode::kTransparent);
   canvas.BeginPath();
   canvas.TextOutput(1, 1, u"AB");
   canvas.EndPath();
@@ -112,7 +112,7 @@ TEST(HeadlessCanvas, OutlinedTextThroughAPathFillsWithTheBrushAndRecordsThePen) 
   // Outside a path, transparent text paints no background; opaque takes the brush.
   canvas.TextOutput(20, 20, u"C");
   EXPECT_FALSE(bitmap.Log().Texts().back().paper.has_value());
-  canvas.SetBackgroundMode(BackgroundMode::Opaque);
+  canvas.SetBackgroundMode(BackgroundMode::kOpaque);
   canvas.TextOutput(20, 20, u"C");
   EXPECT_EQ(bitmap.Log().Texts().back().paper, kCream);
 }

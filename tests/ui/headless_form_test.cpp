@@ -46,11 +46,11 @@ TEST_F(HeadlessFormTest, AnAlignedImageFollowsTheClientAreaBeforeTheResizeEvent)
   EXPECT_EQ(owner.image_widths_at_resize, std::vector<int>{640});
   EXPECT_EQ(image->GetBounds(), (Bounds{0, 0, 640, 480}));
 
-  image->SetAlign(ImageAlign::None);
+  image->SetAlign(ImageAlign::kNone);
   image->SetBounds({100, 0, 400, 480});
   form->SetBounds({0, 0, 800, 600});
   EXPECT_EQ(image->GetBounds(), (Bounds{100, 0, 400, 480}));
-  image->SetAlign(ImageAlign::Client);
+  image->SetAlign(ImageAlign::kClient);
   EXPECT_EQ(image->GetBounds(), (Bounds{0, 0, 800, 600}));
 }
 
@@ -70,9 +70,9 @@ TEST_F(HeadlessFormTest, MouseInputReachesTheImageOwnerAndCursorsAreKept) {
   headless_image.Click(7, 8);
   EXPECT_EQ(owner.moves, (std::vector<Extent>{{5, 6}}));
   EXPECT_EQ(owner.clicks, (std::vector<Extent>{{7, 8}}));
-  form->SetCursor(Cursor::HandPoint);
-  EXPECT_EQ(form->GetCursor(), Cursor::HandPoint);
-  EXPECT_EQ(image->GetCursor(), Cursor::Default);
+  form->SetCursor(Cursor::kHandPoint);
+  EXPECT_EQ(form->GetCursor(), Cursor::kHandPoint);
+  EXPECT_EQ(image->GetCursor(), Cursor::kDefault);
 }
 
 }  // namespace

@@ -121,10 +121,10 @@ TEST_F(FastextTest, RowTwentyFourShowsAndItsLabelsAreLinks) {
   EXPECT_TRUE(news_in_red);
   // The hand over a label, the default over the spaces between them.
   Image().MouseMove(4 * CellWidth() + 1, 24 * CellHeight() + 2);
-  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::HandPoint);
+  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::kHandPoint);
   EXPECT_EQ(viewer.HoveredPage(), 101);
   Image().MouseMove(8 * CellWidth() + 1, 24 * CellHeight() + 2);
-  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::Default);
+  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::kDefault);
   struct Case {
     int column;
     int page;

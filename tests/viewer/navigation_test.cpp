@@ -18,22 +18,22 @@ TEST(RunViewerCommand, FollowsTheNavigationRulesWithTheirOddities) {
     CommandEffect effect;
   };
   constexpr Case kCases[] = {
-      {123, 4, "Up", 124, 0, CommandEffect::Redraw},
-      {999, 7, "Up", 100, 7, CommandEffect::NoRedraw},  // the refresh shows it, subpage kept
-      {101, 3, "Down", 100, 0, CommandEffect::Redraw},
-      {100, 7, "Down", 999, 7, CommandEffect::NoRedraw},
-      {200, 49, "Right", 200, 0, CommandEffect::Redraw},
-      {200, 5, "Right", 200, 6, CommandEffect::Redraw},
-      {200, 0, "Left", 200, 49, CommandEffect::Redraw},
-      {200, 9, "Left", 200, 8, CommandEffect::Redraw},
-      {988, 3, "ProgUp", 998, 0, CommandEffect::Redraw},
-      {989, 3, "ProgUp", 100, 0, CommandEffect::Redraw},  // 989 goes to 100, not 999
-      {111, 3, "ProgDown", 101, 0, CommandEffect::Redraw},
-      {110, 3, "ProgDown", 999, 0, CommandEffect::Redraw},  // 110 goes to 999, not 100
-      {555, 3, "RCL", 100, 0, CommandEffect::Redraw},
-      {555, 3, "Red", 555, 3, CommandEffect::Ignored},
-      {555, 3, "up", 555, 3, CommandEffect::Ignored},  // exact, case-sensitive
-      {555, 3, "A", 555, 3, CommandEffect::Ignored},
+      {123, 4, "Up", 124, 0, CommandEffect::kRedraw},
+      {999, 7, "Up", 100, 7, CommandEffect::kNoRedraw},  // the refresh shows it, subpage kept
+      {101, 3, "Down", 100, 0, CommandEffect::kRedraw},
+      {100, 7, "Down", 999, 7, CommandEffect::kNoRedraw},
+      {200, 49, "Right", 200, 0, CommandEffect::kRedraw},
+      {200, 5, "Right", 200, 6, CommandEffect::kRedraw},
+      {200, 0, "Left", 200, 49, CommandEffect::kRedraw},
+      {200, 9, "Left", 200, 8, CommandEffect::kRedraw},
+      {988, 3, "ProgUp", 998, 0, CommandEffect::kRedraw},
+      {989, 3, "ProgUp", 100, 0, CommandEffect::kRedraw},  // 989 goes to 100, not 999
+      {111, 3, "ProgDown", 101, 0, CommandEffect::kRedraw},
+      {110, 3, "ProgDown", 999, 0, CommandEffect::kRedraw},  // 110 goes to 999, not 100
+      {555, 3, "RCL", 100, 0, CommandEffect::kRedraw},
+      {555, 3, "Red", 555, 3, CommandEffect::kIgnored},
+      {555, 3, "up", 555, 3, CommandEffect::kIgnored},  // exact, case-sensitive
+      {555, 3, "A", 555, 3, CommandEffect::kIgnored},
   };
   for (const Case& c : kCases) {
     ViewerState state{c.page, c.subpage, ""};
@@ -121,7 +121,7 @@ TEST(HitTest, ReadsThePageAsShown) {
   put(0, 1, U"100/1");  // the label
   put(2, 0, U"300");
   put(4, 0, U"400");
-  for (auto& cell : page.rows[4]) cell.glyph = render::CellGlyph::Mosaic;
+  for (auto& cell : page.rows[4]) cell.glyph = render::CellGlyph::kMosaic;
   put(6, 0, U"600");
   for (auto& cell : page.rows[6]) cell.conceal = true;
   const auto hit = [&](int row, bool revealed) {

@@ -75,10 +75,10 @@ TEST_F(ViewerFormTest, APageNumberOnThePageIsALink) {
   const int cell_height = viewer.TeletextImage().Height() / 24;
   Image().MouseMove(5 * cell_width + 1, 5 * cell_height + 2);
   EXPECT_EQ(viewer.HoveredPage(), 150);
-  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::HandPoint);
+  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::kHandPoint);
   Image().MouseMove(13 * cell_width + 1, 5 * cell_height + 2);  // on 2001
   EXPECT_EQ(viewer.HoveredPage(), 0);
-  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::Default);
+  EXPECT_EQ(viewer.TeletextImage().GetCursor(), ui::Cursor::kDefault);
   Image().Click(13 * cell_width + 1, 5 * cell_height + 2);
   EXPECT_EQ(Page(), 100);
   Image().MouseMove(6 * cell_width + 1, 5 * cell_height + 2);
@@ -93,22 +93,22 @@ TEST_F(ViewerFormTest, FullScreenCoversTheScreenAndEscapeComesBack) {
   Image().DblClick(10, 10);
   EXPECT_EQ(viewer.Window().GetBounds(), (ui::Bounds{0, 0, 1920, 1080}));
   EXPECT_EQ(viewer.TeletextImage().GetBounds(), (ui::Bounds{320, 0, 1280, 1080}));
-  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::None);
+  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::kNone);
   EXPECT_EQ(viewer.Renderer().CellWidth, 32);
   EXPECT_EQ(viewer.Renderer().CellHeight, 45);
   Key(27);
   EXPECT_EQ(viewer.Window().GetBounds(), windowed);
-  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::Sizeable);
+  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::kSizeable);
 
   // Closed in full screen and shown again: still full screen, and Escape
   // then gives a screen-sized window with a border.
   Key(70);
   viewer.Window().Close();
   viewer.Window().Show();
-  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::None);
+  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::kNone);
   Key(27);
   EXPECT_EQ(viewer.Window().GetBounds(), (ui::Bounds{0, 0, 1920, 1080}));
-  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::Sizeable);
+  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::kSizeable);
 }
 
 TEST_F(ViewerFormTest, MenuHandlersSaveThePageAndSetTheClock) {

@@ -55,30 +55,30 @@ TEST_F(ViewerPlacementTest, FullScreenAndBackReturnsToWhereTheUserMovedTheWindow
 TEST_F(ViewerPlacementTest, MaximisedBeforeFullScreenComesBackMaximised) {
   DragTo(100, 100);
   const ui::Bounds normal = viewer.Window().GetBounds();
-  viewer.Window().SetWindowState(ui::WindowState::Maximized);
+  viewer.Window().SetWindowState(ui::WindowState::kMaximized);
   EXPECT_EQ(viewer.WindowedBounds(), normal);  // the maximised size is not the user's
 
   Key(kKeyEscape);  // windowed already: stays maximised
-  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::Maximized);
+  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::kMaximized);
   EXPECT_EQ(viewer.Window().GetBounds(), kPrimary.work_area);
 
   Key(kKeyF);
-  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::Normal);
+  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::kNormal);
   EXPECT_EQ(viewer.Window().GetBounds(), kPrimary.area);
   Key(kKeyEscape);
-  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::Maximized);
+  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::kMaximized);
   EXPECT_EQ(viewer.Window().GetBounds(), kPrimary.work_area);
-  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::Sizeable);
-  viewer.Window().SetWindowState(ui::WindowState::Normal);
+  EXPECT_EQ(viewer.Window().GetBorderStyle(), ui::BorderStyle::kSizeable);
+  viewer.Window().SetWindowState(ui::WindowState::kNormal);
   EXPECT_EQ(viewer.Window().GetBounds(), normal);
 }
 
 TEST_F(ViewerPlacementTest, ShowTeletextBringsAMinimisedViewerBack) {
   viewer.State().current_page = 123;
-  viewer.Window().SetWindowState(ui::WindowState::Minimized);
+  viewer.Window().SetWindowState(ui::WindowState::kMinimized);
   ASSERT_TRUE(viewer.Window().Showing());
   viewer.ShowTeletext();
-  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::Normal);
+  EXPECT_EQ(viewer.Window().GetWindowState(), ui::WindowState::kNormal);
   EXPECT_EQ(Form().BroughtToFront(), 1);
   EXPECT_EQ(viewer.State().current_page, 123);  // brought back, not shown anew
 

@@ -216,7 +216,7 @@ TEST(Win32Bitmap, OutlinedTextIsFilledWithTheBrushAndEdgedWithThePen) {
   canvas.SetFont(font);
   canvas.SetBrush(kCream);
   canvas.SetPen(kMaroon, 1);
-  canvas.SetBackgroundMode(ui::BackgroundMode::Transparent);
+  canvas.SetBackgroundMode(ui::BackgroundMode::kTransparent);
   canvas.BeginPath();
   canvas.TextOutput(2, 2, u"HM");
   canvas.EndPath();
@@ -311,7 +311,7 @@ TEST_F(Win32ImageTest, FollowsTheClientAreaUnlessPlacedFreely) {
   form->SetBounds({outer.left, outer.top, outer.width + 100, outer.height + 50});
   EXPECT_EQ(image->GetBounds(), (ui::Bounds{0, 0, 300, 150}));
   EXPECT_GT(recorder.resizes, 0);
-  image->SetAlign(ui::ImageAlign::None);
+  image->SetAlign(ui::ImageAlign::kNone);
   image->SetBounds({50, 0, 200, 150});
   RECT placed{};
   GetWindowRect(child, &placed);

@@ -7,18 +7,6 @@
 #include "teletext/page_store.h"
 
 namespace ttxdump {
-namespace {
-
-// Latin national options 0..7 of the headers' C12 C13 C14; 7 names none.
-constexpr std::array<std::string_view, 8> kLatinOptionLanguages = {
-    "ENG", "DEU", "SWE", "ITA", "FRA", "POR", "CZE", ""};
-
-}  // namespace
-
-std::string_view LatinOptionLanguage(int national_option) {
-  return kLatinOptionLanguages[static_cast<std::size_t>(national_option & 7)];
-}
-
 StreamDecoder::StreamDecoder() : m_acquisition(std::make_unique<teletext::Acquisition>()) {
   // Any PID will do: the payloads handed over are the PID's already.
   m_acquisition->SetActiveTeletextPid(1);

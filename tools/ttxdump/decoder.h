@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "stream/ts_reader.h"
@@ -43,9 +42,6 @@ struct Transmission {
 };
 
 using TransmissionFunction = std::function<void(const Transmission&)>;
-
-// The language code of a Latin national option (C12..C14), empty for 7.
-std::string_view LatinOptionLanguage(int national_option);
 
 class StreamDecoder final : private teletext::PacketObserver {
  public:

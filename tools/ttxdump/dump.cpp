@@ -136,11 +136,12 @@ class SubtitleDump {
     std::string buffered;
   };
 
-  // For a file's name only: the text goes through m_tables.
+  // For a file's name only: the text goes through m_tables. The header's
+  // national option in the western European region (7, which names none,
+  // is English there).
   std::string FileLanguage(const Transmission& transmission) const {
     if (!m_options.language.empty()) return m_options.language;
-    const std::string_view code = LatinOptionLanguage(transmission.national_option);
-    return std::string(code.empty() ? "ENG" : code);
+    return render::PageCharTables(transmission.national_option & 7).TablesLanguage;
   }
 
   void Write(Page& page, const Cue& cue) {
@@ -263,8 +264,8 @@ render::DisplayPage ShowPage(const teletext::Acquisition& acquisition, PageSlot 
 
 std::vector<std::uint8_t> ExportPage(const render::DisplayPage& page, std::string_view language,
                                      Encoding encoding) {
-  const ExportPlatform platform(encoding);
-  return render::ExportText(render::BuildExportRows(page), language, platform);
+  const ExportEncoder encoder(encoding);
+  return render::ExportText(render::BuildExportRows(page), language, encoder);
 }
 
 std::vector<std::uint8_t> ExportPage(const teletext::Acquisition& acquisition, PageSlot slot,

@@ -4,7 +4,7 @@
 
 #include "render/page_text.h"
 #include "ttxdump/page_links.h"
-#include "ttxdump/text_encoding.h"
+#include "ui/unicode.h"
 
 namespace ttxdump {
 namespace {
@@ -22,16 +22,16 @@ std::string Colour(ui::Rgb rgb) {
 
 const char* SizeName(render::CellSize size) {
   switch (size) {
-    case render::CellSize::Normal: return "normal";
-    case render::CellSize::DoubleHeight: return "double-height";
-    case render::CellSize::DoubleWidth: return "double-width";
-    case render::CellSize::DoubleSize: return "double-size";
-    case render::CellSize::Covered: return "covered";
+    case render::CellSize::kNormal: return "normal";
+    case render::CellSize::kDoubleHeight: return "double-height";
+    case render::CellSize::kDoubleWidth: return "double-width";
+    case render::CellSize::kDoubleSize: return "double-size";
+    case render::CellSize::kCovered: return "covered";
   }
   return "normal";
 }
 
-bool IsMosaic(const render::DisplayCell& cell) { return cell.glyph != render::CellGlyph::Character; }
+bool IsMosaic(const render::DisplayCell& cell) { return cell.glyph != render::CellGlyph::kCharacter; }
 
 // What a span is a run of: the attributes it names.
 bool SameSpan(const render::DisplayCell& a, const render::DisplayCell& b) {
@@ -49,7 +49,7 @@ std::string Spans(const render::DisplayRow& cells, int row) {
     for (std::size_t c = first; c < last; ++c) text += render::TextCharacter(cells[c]);
     const render::DisplayCell& cell = cells[first];
     if (out.size() > 1) out += ", ";
-    out += "{\"text\": " + JsonString(Utf8(text)) + ", \"fg\": \"" + Colour(cell.foreground) +
+    out += "{\"text\": " + JsonString(ui::ToUtf8(text)) + ", \"fg\": \"" + Colour(cell.foreground) +
            "\", \"bg\": \"" + Colour(cell.background) + "\", \"size\": \"" + SizeName(cell.size) + "\", " +
            Flag("flash", cell.flash) + ", " + Flag("conceal", cell.conceal) + ", " +
            Flag("mosaic", IsMosaic(cell)) + "}";
@@ -67,7 +67,7 @@ std::string RowText(const render::DisplayRow& cells, int row) {
   for (std::size_t c = static_cast<std::size_t>(FirstShownColumn(row)); c < cells.size(); ++c) {
     text += render::TextCharacter(cells[c]);
   }
-  return Utf8(text);
+  return ui::ToUtf8(text);
 }
 
 std::string JsonString(std::string_view utf8) {

@@ -36,7 +36,7 @@ class FreeTypeCanvas final : public ui::Canvas {
   void TextOutput(int x, int y, std::u16string_view text) override {
     if (m_in_path) return;  // outlined text is the subtitle window's, not a page's
     const ui::Rgb brush = m_brush;
-    Output(x, y, text, m_mode == ui::BackgroundMode::Opaque ? &brush : nullptr);
+    Output(x, y, text, m_mode == ui::BackgroundMode::kOpaque ? &brush : nullptr);
   }
   ui::Extent TextExtent(std::u16string_view text) override;
   void SetBrush(ui::Rgb color) override { m_brush = color; }
@@ -75,7 +75,7 @@ class FreeTypeCanvas final : public ui::Canvas {
   std::array<FT_Face, 2> m_faces{};
   ui::Font m_font;
   ui::Rgb m_brush{255, 255, 255};
-  ui::BackgroundMode m_mode = ui::BackgroundMode::Opaque;
+  ui::BackgroundMode m_mode = ui::BackgroundMode::kOpaque;
   bool m_in_path = false;
 };
 

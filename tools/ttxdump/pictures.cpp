@@ -9,7 +9,7 @@
 #include "ttxdump/json.h"
 #include "ttxdump/page_bitmap.h"
 #include "ttxdump/page_links.h"
-#include "ttxdump/text_encoding.h"
+#include "ui/unicode.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -166,7 +166,7 @@ std::string HtmlDump(const teletext::Acquisition& acquisition, std::span<const P
       const auto offset = static_cast<std::size_t>(FirstShownColumn(r));
       std::u32string row;
       for (std::size_t c = offset; c < cells.size(); ++c) row += render::TextCharacter(cells[c]);
-      alt += Utf8(row) + "\n";
+      alt += ui::ToUtf8(row) + "\n";
       for (std::size_t c = 0; c + 3 <= row.size(); ++c) {
         const auto digit = [&](std::size_t i) { return i < row.size() && row[i] >= U'0' && row[i] <= U'9'; };
         if (!digit(c) || !digit(c + 1) || !digit(c + 2) || digit(c + 3) || (c > 0 && digit(c - 1))) continue;

@@ -6,11 +6,30 @@
 #include <cstdlib>
 
 #include "render/display_page.h"
-#include "render/page_text.h"
+#include "ui/unicode.h"
 
 namespace ttxdump {
+namespace {
+
+// The start box attribute (ETS 300 706 §12.2) as stored: its odd parity bit
+// is clear.
+constexpr std::uint8_t kStoredStartBox = 0x0B;
+
+// Whether any cell of the transmission can be boxed: a start box code in its
+// rows, or a triplet (the display attributes of X/26 box too).
+bool MayShowBoxes(const Transmission& transmission) {
+  const auto& rows = transmission.rows;
+  const auto& triplets = transmission.triplets;
+  return std::find(rows.begin(), rows.end(), kStoredStartBox) != rows.end() ||
+         std::any_of(triplets.begin(), triplets.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+}  // namespace
 
 std::vector<CueLine> SubtitleLines(const Transmission& transmission, const render::CharTables& tables) {
+  // Only boxed text is shown: a page without boxes need not be built (most
+  // of a subtitle page's transmissions clear it).
+  if (!MayShowBoxes(transmission)) return {};
   render::PageSource source;
   std::copy(transmission.rows.begin(), transmission.rows.end(),
             source.rows.begin() + kFirstCueRow * teletext::kPageColumns);
@@ -26,7 +45,6 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
   const render::DisplayPage page = render::BuildDisplayPage(source, options);
 
   std::vector<CueLine> lines;
-  std::wstring character;
   for (int r = kFirstCueRow; r < kFirstCueRow + static_cast<int>(kCueRows); ++r) {
     CueLine line;
     line.row = r;
@@ -35,10 +53,9 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
       const render::DisplayCell& cell = page.At(r, column);
       // What a TV shows over the picture (the row under double height is
       // spaces already).
-      const bool shows = cell.boxed && !cell.conceal && cell.size != render::CellSize::Covered;
-      character.clear();
-      render::AppendCodePoint(character, shows ? render::TextCharacter(cell) : U' ');
-      if (character == L" ") {
+      const bool shows = cell.boxed && !cell.conceal && cell.size != render::CellSize::kCovered;
+      const char32_t character = shows ? cell.character : U' ';
+      if (character == U' ') {
         blank_pending = !line.spans.empty();
         continue;
       }
@@ -52,7 +69,7 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
         line.spans.back().text += L' ';
       }
       blank_pending = false;
-      line.spans.back().text += character;
+      ui::AppendWide(line.spans.back().text, character);
       line.last_column = column;
     }
     if (!line.spans.empty()) lines.push_back(std::move(line));
@@ -72,10 +89,6 @@ std::wstring PlainText(const std::vector<CueLine>& lines) {
 }
 
 }  // namespace
-
-std::wstring SubtitleText(const Transmission& transmission, const render::CharTables& tables) {
-  return PlainText(SubtitleLines(transmission, tables));
-}
 
 std::optional<Cue> CueBuilder::Add(const Transmission& transmission, const render::CharTables& tables) {
   if (m_last && m_last->rows == transmission.rows && m_last->triplets == transmission.triplets &&

@@ -43,7 +43,6 @@ struct Cue {
 // spacing attributes and the row under double height are blanks. Each row is
 // trimmed and its runs of blanks made one; empty rows are left out.
 std::vector<CueLine> SubtitleLines(const Transmission& transmission, const render::CharTables& tables);
-std::wstring SubtitleText(const Transmission& transmission, const render::CharTables& tables);
 
 // A cue for each run of transmissions showing the same text, from the first
 // of them to the next that changes it. Transmissions without text end a cue

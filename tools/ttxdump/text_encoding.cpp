@@ -29,50 +29,7 @@ char Windows1252Byte(std::uint32_t code_point) {
   return '?';
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 }  // namespace
-
-std::string ToUtf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto code = static_cast<std::uint32_t>(text[i]);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-      const auto low = static_cast<std::uint32_t>(text[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    AppendUtf8(out, code);
-  }
-  return out;
-}
-
-std::string Utf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char32_t c : text) AppendUtf8(out, static_cast<std::uint32_t>(c));
-  return out;
-}
 
 std::string ToWindows1252(std::wstring_view text) {
   std::string out;
@@ -90,7 +47,7 @@ std::string ToSystemAnsi(std::wstring_view text) {
 }
 
 std::string Encode(std::wstring_view text, Encoding encoding) {
-  return encoding == Encoding::kUtf8 ? ToUtf8(text) : ToSystemAnsi(text);
+  return encoding == Encoding::kUtf8 ? ui::ToUtf8(text) : ToSystemAnsi(text);
 }
 
 }  // namespace ttxdump

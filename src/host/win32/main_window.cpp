@@ -334,12 +334,12 @@ void MainWindow::MessageFailed(const char* what) {
 // messages, found by the viewer's window class.
 void MainWindow::RunStep(const ScriptedStep& step) {
   if (m_closing) return;
-  if (step.kind == ScriptedStep::Kind::Command) {
+  if (step.kind == ScriptedStep::Kind::kCommand) {
     m_info.plugin->MenuSelect(step.value);
     RefreshStatus();
     return;
   }
-  if (step.kind == ScriptedStep::Kind::Input) {
+  if (step.kind == ScriptedStep::Kind::kInput) {
     std::array<INPUT, 2> inputs{};
     for (INPUT& input : inputs) {
       input.type = INPUT_KEYBOARD;
@@ -349,7 +349,7 @@ void MainWindow::RunStep(const ScriptedStep& step) {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     return;
   }
-  if (step.kind == ScriptedStep::Kind::TrayMenu) {
+  if (step.kind == ScriptedStep::Kind::kTrayMenu) {
     // What the shell sends the tray icon's window on a right click.
     HWND tray = FindWindowW(ui::win32::kTrayWindowClassName, nullptr);
     if (tray == nullptr) {
@@ -364,12 +364,12 @@ void MainWindow::RunStep(const ScriptedStep& step) {
     Note(L"scripted step: no viewer window");
     return;
   }
-  if (step.kind == ScriptedStep::Kind::ContextMenu) {
+  if (step.kind == ScriptedStep::Kind::kContextMenu) {
     RECT rect{};
     GetWindowRect(viewer, &rect);
     PostMessageW(viewer, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(viewer),
                  MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
-  } else if (step.kind == ScriptedStep::Kind::Key) {
+  } else if (step.kind == ScriptedStep::Kind::kKey) {
     SetForegroundWindow(viewer);
     PostMessageW(viewer, WM_KEYDOWN, step.value, 1);
     PostMessageW(viewer, WM_KEYUP, step.value, static_cast<LPARAM>(0xC0000001u));

@@ -21,7 +21,7 @@ void HeadlessImage::SetAlign(ImageAlign align) {
 }
 
 void HeadlessImage::FollowClientArea() {
-  if (m_align == ImageAlign::Client && m_form != nullptr) {
+  if (m_align == ImageAlign::kClient && m_form != nullptr) {
     m_bounds = {0, 0, m_form->ClientWidth(), m_form->ClientHeight()};
   }
 }
@@ -32,7 +32,7 @@ HeadlessForm::HeadlessForm(const FormOptions& options, FormEvents& events,
   const ScreenSize screen = backend.Screen();
   // The headless frame has no border: outer size equals client size.
   m_bounds = {options.left, options.top, options.client_width, options.client_height};
-  if (options.placement == Placement::ScreenCenter) {
+  if (options.placement == Placement::kScreenCenter) {
     m_bounds.left = (screen.width - m_bounds.width) / 2;
     m_bounds.top = (screen.height - m_bounds.height) / 2;
   }
@@ -73,11 +73,11 @@ void HeadlessForm::SetBounds(const Bounds& bounds) {
 
 void HeadlessForm::SetWindowState(WindowState state) {
   if (state == m_state) return;
-  if (m_state == WindowState::Normal) m_normal_bounds = m_bounds;
+  if (m_state == WindowState::kNormal) m_normal_bounds = m_bounds;
   m_state = state;
-  if (state == WindowState::Maximized) {
+  if (state == WindowState::kMaximized) {
     SetBounds(m_backend.MonitorAt(m_normal_bounds).work_area);
-  } else if (state == WindowState::Normal) {
+  } else if (state == WindowState::kNormal) {
     SetBounds(m_normal_bounds);
   }
 }

@@ -38,7 +38,7 @@ class HeadlessImage final : public Image {
   ImageAlign Align() const override { return m_align; }
   Bounds GetBounds() const override { return m_bounds; }
   void SetBounds(const Bounds& bounds) override {
-    if (m_align == ImageAlign::None) m_bounds = bounds;  // else the form decides
+    if (m_align == ImageAlign::kNone) m_bounds = bounds;  // else the form decides
   }
   void SetCursor(Cursor cursor) override { m_cursor = cursor; }
   Cursor GetCursor() const override { return m_cursor; }
@@ -59,9 +59,9 @@ class HeadlessImage final : public Image {
   HeadlessForm* m_form;
   ImageEvents& m_events;
   HeadlessBitmap m_picture;
-  ImageAlign m_align = ImageAlign::Client;
+  ImageAlign m_align = ImageAlign::kClient;
   Bounds m_bounds;
-  Cursor m_cursor = Cursor::Default;
+  Cursor m_cursor = Cursor::kDefault;
   int m_invalidations = 0;
   std::vector<Rect> m_invalidated;
 };
@@ -122,11 +122,11 @@ class HeadlessForm final : public Form {
   const HeadlessBackend& m_backend;
   Bounds m_bounds;
   Bounds m_normal_bounds;  // while minimised or maximised
-  WindowState m_state = WindowState::Normal;
+  WindowState m_state = WindowState::kNormal;
   int m_brought_to_front = 0;
   bool m_showing = false;
   bool m_stay_on_top = false;
-  Cursor m_cursor = Cursor::Default;
+  Cursor m_cursor = Cursor::kDefault;
   std::map<uint32_t, uint32_t> m_timers;  // id -> interval
   std::vector<HeadlessImage*> m_images;
   PopupMenu* m_popup_menu = nullptr;

@@ -40,7 +40,7 @@ void HeadlessCanvas::TextOutput(int x, int y, std::u16string_view text, Rgb pape
 
 void HeadlessCanvas::TextOutput(int x, int y, std::u16string_view text) {
   std::optional<Rgb> paper;
-  if (m_mode == BackgroundMode::Opaque) paper = m_brush;
+  if (m_mode == BackgroundMode::kOpaque) paper = m_brush;
   Output(x, y, text, paper);
 }
 

@@ -78,7 +78,7 @@ class HeadlessCanvas final : public Canvas {
   Rgb m_brush{255, 255, 255};
   Rgb m_pen{0, 0, 0};
   int m_pen_width = 1;
-  BackgroundMode m_mode = BackgroundMode::Opaque;
+  BackgroundMode m_mode = BackgroundMode::kOpaque;
   std::optional<Rect> m_clip;
   bool m_path_open = false;
   size_t m_path_first_text = 0;

@@ -28,7 +28,7 @@ class HeadlessLabel final : public Label {
 
   std::wstring m_caption;
   Font m_font;
-  Cursor m_cursor = Cursor::Default;
+  Cursor m_cursor = Cursor::kDefault;
   std::function<void()> m_on_click;
   Bounds m_bounds;
 };

@@ -1,5 +1,7 @@
 #include "ui/win32/text_conversion.h"
 
+#include "ui/unicode.h"
+
 namespace ui::win32 {
 namespace {
 
@@ -30,9 +32,8 @@ std::wstring OneCharacterPerPair(std::wstring_view text) {
   if (GetACP() == CP_UTF8) return out;
   size_t kept = 0;
   for (size_t i = 0; i < out.size(); ++i, ++kept) {
-    const bool pair = out[i] >= 0xD800 && out[i] <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 &&
-                      out[i + 1] <= 0xDFFF;
-    out[kept] = pair ? L'\uFFFD' : out[i];
+    const bool pair = IsHighSurrogate(out[i]) && i + 1 < out.size() && IsLowSurrogate(out[i + 1]);
+    out[kept] = pair ? static_cast<wchar_t>(kReplacementCharacter) : out[i];
     if (pair) ++i;
   }
   out.resize(kept);
@@ -42,7 +43,7 @@ std::wstring OneCharacterPerPair(std::wstring_view text) {
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
-std::string WideToUtf8(std::wstring_view text) { return FromWide(CP_UTF8, text); }
+std::string WideToUtf8(std::wstring_view text) { return ToUtf8(text); }
 std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
 std::string WideToAnsi(std::wstring_view text) { return FromWide(CP_ACP, OneCharacterPerPair(text)); }
 

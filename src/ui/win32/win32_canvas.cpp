@@ -143,7 +143,7 @@ void Win32Canvas::TextOutput(int x, int y, std::u16string_view text, Rgb paper) 
 
 void Win32Canvas::TextOutput(int x, int y, std::u16string_view text) {
   SelectCurrentFont();
-  SetBkMode(m_dc, m_mode == BackgroundMode::Opaque ? OPAQUE : TRANSPARENT);
+  SetBkMode(m_dc, m_mode == BackgroundMode::kOpaque ? OPAQUE : TRANSPARENT);
   SetBkColor(m_dc, ToColorRef(m_brush));
   SetTextColor(m_dc, ToColorRef(m_font.color));
   ExtTextOutW(m_dc, x, y, 0, nullptr, Wide(text), static_cast<UINT>(text.size()), nullptr);

@@ -85,7 +85,7 @@ class Win32Canvas final : public Canvas {
   SelectedObject m_pen_selection;
   Rgb m_brush{255, 255, 255};
   bool m_dc_brush_current = true;  // the DC brush has m_brush's colour
-  BackgroundMode m_mode = BackgroundMode::Opaque;
+  BackgroundMode m_mode = BackgroundMode::kOpaque;
   std::wstring m_text;
   std::vector<INT> m_advances;
   std::optional<Rect> m_clip;

@@ -25,7 +25,7 @@ class Win32Control {
   virtual void Command(WORD /*code*/) {}
   // The text colour of a static control, for WM_CTLCOLORSTATIC.
   virtual std::optional<Rgb> TextColor() const { return std::nullopt; }
-  virtual Cursor PointerShape() const { return Cursor::Default; }
+  virtual Cursor PointerShape() const { return Cursor::kDefault; }
   // The form is going first: the window goes with it.
   void DetachFromForm();
 
@@ -61,7 +61,7 @@ class Win32Label final : public Label, public Win32Control {
 
   std::wstring m_caption;
   Font m_font;
-  Cursor m_cursor = Cursor::Default;
+  Cursor m_cursor = Cursor::kDefault;
   std::function<void()> m_on_click;
   Bounds m_bounds;
 };

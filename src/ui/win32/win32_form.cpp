@@ -17,9 +17,9 @@ constexpr UINT kPostedMessage = WM_APP + 1;
 
 DWORD FrameStyleFor(BorderStyle border) {
   switch (border) {
-    case BorderStyle::Sizeable: return WS_OVERLAPPEDWINDOW;
-    case BorderStyle::ToolWindow: return WS_CAPTION | WS_SYSMENU;
-    case BorderStyle::None: return WS_POPUP;
+    case BorderStyle::kSizeable: return WS_OVERLAPPEDWINDOW;
+    case BorderStyle::kToolWindow: return WS_CAPTION | WS_SYSMENU;
+    case BorderStyle::kNone: return WS_POPUP;
   }
   return WS_OVERLAPPEDWINDOW;
 }
@@ -29,7 +29,7 @@ DWORD StyleFor(BorderStyle border) { return FrameStyleFor(border) | WS_CLIPCHILD
 
 DWORD ExStyleFor(const FormOptions& options) {
   DWORD ex_style = 0;
-  if (options.border == BorderStyle::ToolWindow) ex_style |= WS_EX_TOOLWINDOW;
+  if (options.border == BorderStyle::kToolWindow) ex_style |= WS_EX_TOOLWINDOW;
   if (options.stay_on_top) ex_style |= WS_EX_TOPMOST;
   if (options.transparent_black) ex_style |= WS_EX_LAYERED;
   if (!options.takes_input) ex_style |= WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
@@ -48,10 +48,10 @@ Win32Form::Win32Form(HINSTANCE instance, const FormOptions& options, FormEvents&
   const int height = frame.bottom - frame.top;
   int left = CW_USEDEFAULT;
   int top = CW_USEDEFAULT;
-  if (options.placement == Placement::ScreenCenter) {
+  if (options.placement == Placement::kScreenCenter) {
     left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  } else if (options.placement == Placement::Designed) {
+  } else if (options.placement == Placement::kDesigned) {
     left = options.left;
     top = options.top;
   }
@@ -108,9 +108,9 @@ void Win32Form::SetStayOnTop(bool on_top) {
 }
 
 WindowState Win32Form::GetWindowState() const {
-  if (IsIconic(m_window.get())) return WindowState::Minimized;
-  if (IsZoomed(m_window.get())) return WindowState::Maximized;
-  return WindowState::Normal;
+  if (IsIconic(m_window.get())) return WindowState::kMinimized;
+  if (IsZoomed(m_window.get())) return WindowState::kMaximized;
+  return WindowState::kNormal;
 }
 
 void Win32Form::SetWindowState(WindowState state) {
@@ -167,7 +167,7 @@ void Win32Form::SetCursor(Cursor cursor) {
     return;
   }
   for (const Win32Image* image : m_images) {
-    if (image->Handle() == under && image->GetCursor() == Cursor::Default) {
+    if (image->Handle() == under && image->GetCursor() == Cursor::kDefault) {
       ::SetCursor(SystemCursor(cursor));
     }
   }
@@ -202,7 +202,7 @@ bool Win32Form::SetCursorFor(HWND window, HWND under, WORD hit) {
     return true;
   }
   if (const Win32Control* control = ControlOf(under)) {
-    if (control->PointerShape() != Cursor::Default) {
+    if (control->PointerShape() != Cursor::kDefault) {
       ::SetCursor(SystemCursor(control->PointerShape()));
       return true;
     }

@@ -80,7 +80,7 @@ class Win32Form final : public Form {
   struct NoEvents final : FormEvents {} m_no_events;
   FormEvents* m_events = &m_no_events;
   BorderStyle m_border;
-  Cursor m_cursor = Cursor::Default;
+  Cursor m_cursor = Cursor::kDefault;
   std::vector<Win32Image*> m_images;
   std::vector<Win32Control*> m_controls;
   PopupMenu* m_popup_menu = nullptr;

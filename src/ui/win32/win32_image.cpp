@@ -12,7 +12,7 @@
 namespace ui::win32 {
 
 HCURSOR SystemCursor(Cursor cursor) {
-  const auto* shape = cursor == Cursor::HandPoint ? IDC_HAND : IDC_ARROW;
+  const auto* shape = cursor == Cursor::kHandPoint ? IDC_HAND : IDC_ARROW;
   return LoadCursorW(nullptr, shape);
 }
 
@@ -57,12 +57,12 @@ void Win32Image::SetAlign(ImageAlign align) {
 }
 
 void Win32Image::SetBounds(const Bounds& bounds) {
-  if (m_align == ImageAlign::Client) return;  // the form decides
+  if (m_align == ImageAlign::kClient) return;  // the form decides
   Place(bounds);
 }
 
 void Win32Image::FollowClientArea() {
-  if (m_align == ImageAlign::Client && m_form != nullptr) {
+  if (m_align == ImageAlign::kClient && m_form != nullptr) {
     Place({0, 0, m_form->ClientWidth(), m_form->ClientHeight()});
   }
 }
@@ -78,7 +78,7 @@ void Win32Image::SetCursor(Cursor cursor) {
   m_cursor = cursor;
   POINT pointer{};
   if (m_form != nullptr && GetCursorPos(&pointer) && WindowFromPoint(pointer) == m_window.get()) {
-    ::SetCursor(SystemCursor(cursor == Cursor::Default ? m_form->GetCursor() : cursor));
+    ::SetCursor(SystemCursor(cursor == Cursor::kDefault ? m_form->GetCursor() : cursor));
   }
 }
 
@@ -139,8 +139,8 @@ LRESULT Win32Image::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
       break;
     case WM_SETCURSOR:
       if (LOWORD(lparam) == HTCLIENT) {
-        const Cursor form_cursor = m_form != nullptr ? m_form->GetCursor() : Cursor::Default;
-        ::SetCursor(SystemCursor(m_cursor == Cursor::Default ? form_cursor : m_cursor));
+        const Cursor form_cursor = m_form != nullptr ? m_form->GetCursor() : Cursor::kDefault;
+        ::SetCursor(SystemCursor(m_cursor == Cursor::kDefault ? form_cursor : m_cursor));
         return TRUE;
       }
       break;

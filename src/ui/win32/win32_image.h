@@ -52,9 +52,9 @@ class Win32Image final : public Image {
   Rgb m_form_color;
   ImageEvents& m_events;
   Win32Bitmap m_picture;
-  ImageAlign m_align = ImageAlign::Client;
+  ImageAlign m_align = ImageAlign::kClient;
   Bounds m_bounds;
-  Cursor m_cursor = Cursor::Default;
+  Cursor m_cursor = Cursor::kDefault;
   bool m_pressed = false;  // a click needs the button to go down on the image
   OwnedWindow m_window;
 };
