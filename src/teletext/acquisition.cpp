@@ -323,10 +323,10 @@ void Acquisition::ListSubtitlePage(const Placement& placement, bool magazine_7) 
 }
 
 // Rows 1..24 of a stored page are nearly every packet: they take the short
-// way, inlined into the walk, where nothing else wants them: offered only in
-// a call without an observer and with storing enabled (Receive), and taken
-// for a page being stored that is not a subtitle page. Declined, a row goes
-// the full way, AssemblePacket, as everything else does.
+// way, inlined into the walk, where nothing else wants them. They are
+// offered only in a call without an observer of packets and with storing
+// enabled (Receive), and taken for a page being stored that is not a
+// subtitle page. Declined, a row goes the full way, AssemblePacket.
 inline bool Acquisition::TakeRow(uint8_t magazine, uint8_t number, const uint8_t* row) {
   Placement& placement = m_placements[magazine];
   if (placement.plain_rows == nullptr) return false;
@@ -336,7 +336,7 @@ inline bool Acquisition::TakeRow(uint8_t magazine, uint8_t number, const uint8_t
 }
 
 void Acquisition::AssemblePacket(const DecoderState& state) {
-  if (m_observer != nullptr) [[unlikely]] m_observer->AssemblePacket(state);
+  if (m_observer_wants_packets) [[unlikely]] m_observer->AssemblePacket(state);
   m_last_packet[state.current_magazine] = m_time;
   AssembleOtherPacket(state, m_placements[state.current_magazine]);
 }
@@ -395,6 +395,7 @@ void Acquisition::AssembleLevel25(const DecoderState& state, Placement& placemen
 void Acquisition::SetPacketObserver(PacketObserver* observer) {
   std::lock_guard guard(m_lock);
   m_observer = observer;
+  m_observer_wants_packets = observer != nullptr && observer->WantsPackets();
 }
 
 void Acquisition::SetClock(const ReceptionClock* clock) {
@@ -429,7 +430,7 @@ void Acquisition::Receive(const uint8_t* data, int32_t byte_count, std::optional
     if (m_open_transmissions != 0) EndTimedOutLocked(std::max(m_time_before, m_time - kTransmissionTimeout));
     // Storing is never disabled again: a row declined for it now is judged
     // again the full way, where it may have been enabled meanwhile.
-    if (m_observer == nullptr && StoringEnabled()) {
+    if (!m_observer_wants_packets && StoringEnabled()) {
       m_decoder.DecodePayload<true>(data, byte_count);
     } else {
       m_decoder.DecodePayload<false>(data, byte_count);

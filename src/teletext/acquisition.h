@@ -110,6 +110,10 @@ struct SubtitlePageDiscovery {
 class PacketObserver {
  public:
   virtual void AssemblePacket(const DecoderState& state) = 0;
+  // False for an observer of headers and transmissions alone, asked once when
+  // it is set: its AssemblePacket is then never called, and rows are stored
+  // the short way, as with no observer.
+  virtual bool WantsPackets() const { return true; }
   // Each header, after AssemblePacket saw it; intact false when its page
   // or subcode could not be corrected.
   virtual void HeaderDecoded(const PageHeader& /*header*/) {}
@@ -309,6 +313,7 @@ class Acquisition final {
   std::atomic<bool> m_storing_enabled{false};
   std::atomic<DiscoveryListener*> m_listener{nullptr};
   PacketObserver* m_observer = nullptr;
+  bool m_observer_wants_packets = false;  // m_observer, and its WantsPackets()
 };
 
 }  // namespace teletext

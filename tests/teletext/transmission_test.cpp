@@ -366,5 +366,67 @@ TEST_F(TransmissionTest, KeepsX28PerSlotAndM29PerMagazine) {
   EXPECT_FALSE(stored.header_received);
 }
 
+// An observer of headers and transmissions alone (WantsPackets false) lets
+// rows take the short way: the stores, the headers and the ended
+// transmissions it sees are those of an observer of every packet, and of
+// no observer. Bit errors in every eleventh unit send rows the long way.
+TEST(TransmissionObserver, OneOfHeadersAloneSeesWhatOneOfPacketsSees) {
+  class Observer final : public PacketObserver {
+   public:
+    explicit Observer(bool wants_packets) : m_wants_packets(wants_packets) {}
+    void AssemblePacket(const DecoderState&) override { ++packets; }
+    bool WantsPackets() const override { return m_wants_packets; }
+    void HeaderDecoded(const PageHeader& header) override { headers.push_back(header); }
+    void TransmissionEnded(const EndedTransmission& ended) override {
+      ended_slots.push_back(ended.page * 100 + ended.slot);
+      ended_rows.insert(ended_rows.end(), ended.rows.begin(), ended.rows.end());
+    }
+    int packets = 0;
+    std::vector<PageHeader> headers;
+    std::vector<int> ended_slots;
+    std::vector<uint8_t> ended_rows;
+
+   private:
+    bool m_wants_packets;
+  };
+  std::vector<uint8_t> payload = test_support::MakeRealisticStream(10).payload;
+  for (size_t unit = 0; unit + kDataUnitSize <= payload.size(); unit += 11 * kDataUnitSize) {
+    payload[unit + 6 + unit % 40] ^= 0x01;  // a parity error, or a corrected Hamming bit
+  }
+  Observer of_packets(true), of_headers(false);
+  Acquisition with_packets, with_headers, without;
+  with_packets.SetPacketObserver(&of_packets);
+  with_headers.SetPacketObserver(&of_headers);
+  for (Acquisition* acquisition : {&with_packets, &with_headers, &without}) {
+    acquisition->SetActiveTeletextPid(0x100);
+    acquisition->EnableStoring();
+    int64_t time = 0;
+    for (size_t offset = 0; offset < payload.size(); offset += 8 * kPayloadBlockSize, time += 2 * kMs) {
+      const size_t count = std::min(8 * kPayloadBlockSize, payload.size() - offset);
+      acquisition->OnFilterData(payload.data() + offset, static_cast<int32_t>(count), time);
+    }
+    acquisition->EndOpenTransmissions();
+  }
+  EXPECT_GT(of_packets.packets, 0);
+  EXPECT_EQ(of_headers.packets, 0);
+  EXPECT_FALSE(of_headers.headers.empty());
+  EXPECT_EQ(of_headers.headers, of_packets.headers);
+  EXPECT_FALSE(of_headers.ended_slots.empty());
+  EXPECT_EQ(of_headers.ended_slots, of_packets.ended_slots);
+  EXPECT_EQ(of_headers.ended_rows, of_packets.ended_rows);
+  StoredPage expected, got, with_every_packet;
+  for (int page = kFirstPage; page <= kLastStoredPage; ++page) {
+    for (int slot = 0; slot < 3; ++slot) {
+      without.CopyStoredPage(page, slot, expected);
+      with_headers.CopyStoredPage(page, slot, got);
+      with_packets.CopyStoredPage(page, slot, with_every_packet);
+      ASSERT_EQ(got.rows, expected.rows) << page << "/" << slot;
+      ASSERT_EQ(with_every_packet.rows, expected.rows) << page << "/" << slot;
+      ASSERT_EQ(got.x26, expected.x26) << page << "/" << slot;
+      ASSERT_EQ(got.header, expected.header) << page << "/" << slot;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace teletext

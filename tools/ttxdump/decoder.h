@@ -80,6 +80,7 @@ class StreamDecoder final : private teletext::PacketObserver {
   };
 
   void AssemblePacket(const teletext::DecoderState&) override {}
+  bool WantsPackets() const override { return false; }
   void HeaderDecoded(const teletext::PageHeader& header) override;
   void TransmissionEnded(const teletext::EndedTransmission& ended) override;
   void Flush();
