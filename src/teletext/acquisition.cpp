@@ -299,11 +299,14 @@ void Acquisition::StoreHeaderRow(Placement& placement, const uint8_t* received) 
 inline void Acquisition::StoreRow(Placement& placement, int row, const uint8_t* received) {
   uint8_t* stored = placement.rows + row * kRowSize;
   const uint32_t bit = 1u << row;
-  const uint32_t carried = placement.rows_carried;
-  placement.rows_carried = carried | bit;
   static_assert(kRowSize == 40);
-  if (CopyRowIfParityGood(received, stored)) [[likely]] return;
-  StoreDamagedRow(received, stored, placement.erase && (carried & bit) == 0);
+  if (CopyRowIfParityGood(received, stored)) [[likely]] {
+    placement.rows_carried |= bit;
+    return;
+  }
+  const bool fresh = placement.erase && (placement.rows_carried & bit) == 0;
+  placement.rows_carried |= bit;
+  StoreDamagedRow(received, stored, fresh);
 }
 
 void Acquisition::StoreDamagedRow(const uint8_t* received, uint8_t* stored, bool fresh) {
