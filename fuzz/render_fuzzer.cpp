@@ -46,7 +46,7 @@ class HeaderPages final : public teletext::PacketObserver {
   HeaderPages() { pages.reserve(kHeaderPagesKept); }
 
   void AssemblePacket(const teletext::DecoderState& state) override {
-    if (state.packet.kind != teletext::PacketKind::Row || state.current_packet_number != 0) return;
+    if (state.packet.kind != teletext::PacketKind::kRow || state.current_packet_number != 0) return;
     if (pages.size() == kHeaderPagesKept) return;
     const int magazine = state.current_magazine == 0 ? 8 : state.current_magazine;
     const auto& nibbles = state.packet.Header(magazine).nibbles;

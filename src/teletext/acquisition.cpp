@@ -345,7 +345,7 @@ void Acquisition::AssemblePacket(const DecoderState& state) {
 }
 
 void Acquisition::AssembleOtherPacket(const DecoderState& state, Placement& placement) {
-  const bool row = state.packet.kind == PacketKind::Row;
+  const bool row = state.packet.kind == PacketKind::kRow;
   if (row && state.current_packet_number == 0) AssembleHeader(state, placement);
   if (!placement.known) return;  // no header of this magazine yet
   if (placement.subtitle) ListSubtitlePage(placement, state.current_magazine == 7);
@@ -361,7 +361,7 @@ void Acquisition::AssembleOtherPacket(const DecoderState& state, Placement& plac
     } else if (placement.top_address != 0) {
       m_top_tables.StoreReceivedRow(placement.top_address, state.current_packet_number, state.packet.row);
     }
-  } else if (state.packet.kind == PacketKind::Enhancement) {
+  } else if (state.packet.kind == PacketKind::kEnhancement) {
     // Designation 15 has no place in a slot.
     if (placement.triplets != nullptr && state.designated.designation < kDesignations) {
       const auto bit = static_cast<uint16_t>(1u << state.designated.designation);
@@ -370,7 +370,7 @@ void Acquisition::AssembleOtherPacket(const DecoderState& state, Placement& plac
       std::memcpy(placement.triplets + state.designated.designation * kX26Size, state.designated.bytes.data(),
                   kX26Size);
     }
-  } else if (state.packet.kind == PacketKind::Links) {
+  } else if (state.packet.kind == PacketKind::kLinks) {
     if (placement.links != nullptr) {
       placement.links_carried = true;
       *placement.links_held = 1;
@@ -384,7 +384,7 @@ void Acquisition::AssembleOtherPacket(const DecoderState& state, Placement& plac
 // X/28 to the slot, M/29 to the magazine.
 void Acquisition::AssembleLevel25(const DecoderState& state, Placement& placement) {
   const size_t place = state.designated.designation == 0 ? 0 : kLevel25Designation4;
-  if (state.packet.kind == PacketKind::PageEnhancement) {
+  if (state.packet.kind == PacketKind::kPageEnhancement) {
     if (placement.level25 == nullptr) return;
     placement.level25_carried = static_cast<uint8_t>(placement.level25_carried | 1u << place);
     *placement.level25_held = static_cast<uint8_t>(*placement.level25_held | 1u << place);

@@ -50,7 +50,7 @@ inline constexpr size_t kAddressingNibbles = 6;
 
 // Row: X/0..X/24. Enhancement: X/26. PageEnhancement: X/28 with designation
 // 0 or 4. MagazineEnhancement: M/29 with designation 0 or 4. Links: X/27/0.
-enum class PacketKind : uint8_t { Row, Enhancement, PageEnhancement, MagazineEnhancement, Links };
+enum class PacketKind : uint8_t { kRow, kEnhancement, kPageEnhancement, kMagazineEnhancement, kLinks };
 
 // The designation and the 39 bytes after it of the latest X/26, X/27, X/28
 // or M/29 packet.
@@ -69,7 +69,7 @@ struct PacketRecord {
   // second, while rows arrive by the thousand.
   std::span<const uint8_t, kRowSize> row{kNoRow};
   std::array<MagazineHeader, kMagazines> headers{};  // index = magazine & 7 (8 at 0)
-  PacketKind kind = PacketKind::Row;
+  PacketKind kind = PacketKind::kRow;
 
   const MagazineHeader& Header(int magazine) const { return headers[magazine & 7]; }
 };
@@ -186,7 +186,7 @@ class PacketDecoder {
 
     if (packet_number <= 24) {
       packet.row = unit.template subspan<6, kRowSize>();
-      packet.kind = PacketKind::Row;
+      packet.kind = PacketKind::kRow;
       m_sink.AssemblePacket(m_state);
       packet.row = kNoRow;  // the unit is the host's: keep no view of it
     } else if (packet_number >= 26 && packet_number <= 29) {
@@ -202,10 +202,10 @@ class PacketDecoder {
       }
       m_state.designated.designation = designation;
       std::copy(unit.begin() + 7, unit.end(), m_state.designated.bytes.begin());
-      packet.kind = packet_number == 26   ? PacketKind::Enhancement
-                    : packet_number == 27 ? PacketKind::Links
-                    : packet_number == 28 ? PacketKind::PageEnhancement
-                                          : PacketKind::MagazineEnhancement;
+      packet.kind = packet_number == 26   ? PacketKind::kEnhancement
+                    : packet_number == 27 ? PacketKind::kLinks
+                    : packet_number == 28 ? PacketKind::kPageEnhancement
+                                          : PacketKind::kMagazineEnhancement;
       m_sink.AssemblePacket(m_state);
     }
     // Packets 25 and 30..31 carry nothing this decoder keeps.

@@ -140,7 +140,7 @@ TEST_F(PacketDecoderTest, RowBytesKeepTheirParityBitAndReverseToEtsOrder) {
   std::array<uint8_t, kRowSize> corrected;
   ReverseBitsOfEachByte(sink.seen[0].row.data(), corrected.data(), kRowSize);
   EXPECT_EQ(corrected, bytes);
-  EXPECT_EQ(sink.seen[0].kind, PacketKind::Row);
+  EXPECT_EQ(sink.seen[0].kind, PacketKind::kRow);
 }
 
 TEST_F(PacketDecoderTest, HeaderRecordsItsNibblesAndClearsTheEnhancementBuffer) {
@@ -149,7 +149,7 @@ TEST_F(PacketDecoderTest, HeaderRecordsItsNibblesAndClearsTheEnhancementBuffer) 
   const ttxenc::DataUnit x26 = ttxenc::EncodeX26(1, 3, triplets);
   Feed(MakeBlock({x26}));
   ASSERT_EQ(sink.seen.size(), 1u);
-  EXPECT_EQ(sink.seen[0].kind, PacketKind::Enhancement);
+  EXPECT_EQ(sink.seen[0].kind, PacketKind::kEnhancement);
   EXPECT_EQ(sink.seen[0].designated.designation, 3);
   // The 39 triplet bytes stay as received: neither reversed nor decoded.
   EXPECT_TRUE(std::equal(x26.begin() + 7, x26.end(), sink.seen[0].designated.bytes.begin()));
@@ -189,12 +189,12 @@ TEST_F(PacketDecoderTest, HandsOverTheTripletPacketsKept) {
     PacketKind kind;
   };
   const Case kCases[] = {
-      {26, 7, true, PacketKind::Enhancement},          {28, 0, true, PacketKind::PageEnhancement},
-      {28, 4, true, PacketKind::PageEnhancement},      {28, 1, false, PacketKind::Row},
-      {28, 3, false, PacketKind::Row},                 {29, 0, true, PacketKind::MagazineEnhancement},
-      {29, 4, true, PacketKind::MagazineEnhancement},  {29, 1, false, PacketKind::Row},
-      {27, 0, true, PacketKind::Links},               {27, 4, false, PacketKind::Row},
-      {27, 1, false, PacketKind::Row},
+      {26, 7, true, PacketKind::kEnhancement},          {28, 0, true, PacketKind::kPageEnhancement},
+      {28, 4, true, PacketKind::kPageEnhancement},      {28, 1, false, PacketKind::kRow},
+      {28, 3, false, PacketKind::kRow},                 {29, 0, true, PacketKind::kMagazineEnhancement},
+      {29, 4, true, PacketKind::kMagazineEnhancement},  {29, 1, false, PacketKind::kRow},
+      {27, 0, true, PacketKind::kLinks},               {27, 4, false, PacketKind::kRow},
+      {27, 1, false, PacketKind::kRow},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.packet) + "/" + std::to_string(c.designation));

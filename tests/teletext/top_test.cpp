@@ -31,7 +31,7 @@ using ttxenc::TopType;
 class TableSink {
  public:
   void AssemblePacket(const DecoderState& state) {
-    if (state.packet.kind != PacketKind::Row || state.current_packet_number == 0) return;
+    if (state.packet.kind != PacketKind::kRow || state.current_packet_number == 0) return;
     const MagazineHeader& magazine_header = state.packet.Header(state.current_magazine);
     if (!magazine_header.intact) return;
     const PageHeader header = DecodePageHeader(state.current_magazine, magazine_header.nibbles, true);
@@ -389,7 +389,7 @@ TEST(TopNavigation, RandomTablesNeverGiveAPageOfTheWrongKind) {
 class StoreSink {
  public:
   void AssemblePacket(const DecoderState& state) {
-    if (state.packet.kind != PacketKind::Row) return;
+    if (state.packet.kind != PacketKind::kRow) return;
     const MagazineHeader& magazine_header = state.packet.Header(state.current_magazine);
     if (!magazine_header.intact) return;
     const PageHeader header = DecodePageHeader(state.current_magazine, magazine_header.nibbles, true);
