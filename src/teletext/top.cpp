@@ -88,11 +88,13 @@ int IndexOf(int page) {
 
 }  // namespace
 
-void TopTablePage::StoreRow(int row, std::span<const uint8_t, kPageColumns> ets_bytes) {
-  if (row < 1 || row >= kPageRows) return;
-  std::copy(ets_bytes.begin(), ets_bytes.end(),
-            rows.begin() + static_cast<std::ptrdiff_t>(row) * kPageColumns);
+bool TopTablePage::StoreRow(int row, std::span<const uint8_t, kPageColumns> ets_bytes) {
+  if (row < 1 || row >= kPageRows) return false;
+  const auto stored = rows.begin() + static_cast<std::ptrdiff_t>(row) * kPageColumns;
+  if (HasRow(row) && std::equal(ets_bytes.begin(), ets_bytes.end(), stored)) return false;
+  std::copy(ets_bytes.begin(), ets_bytes.end(), stored);
   rows_received |= 1u << row;
+  return true;
 }
 
 TopTableLinks DecodeBttLinks(const TopTablePage& btt) {
@@ -158,7 +160,8 @@ void TopTableStore::StoreReceivedRow(int address, int row, std::span<const uint8
   if (page == nullptr) return;
   std::array<uint8_t, kPageColumns> ets{};
   ReverseBitsOfEachByte(received.data(), ets.data(), ets.size());
-  page->StoreRow(row, ets);
+  // Tables are sent again every cycle: only a change moves the generation.
+  if (!page->StoreRow(row, ets)) return;
   ++m_generation;
   // Pages no longer named keep their place until a newly named one needs it.
   if (address == kBttAddress && row >= kFirstBttLinkRow && row <= kLastBttLinkRow) {

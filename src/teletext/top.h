@@ -55,8 +55,8 @@ struct TopTablePage {
   uint32_t rows_received = 0;                 // bit r: row r arrived
   std::array<uint8_t, kPageRowsSize> rows{};  // row r at 40 r, ETS bit order
 
-  // Rows 1..24 only; others are ignored.
-  void StoreRow(int row, std::span<const uint8_t, kPageColumns> ets_bytes);
+  // Rows 1..24 only; others are ignored. False when the row was stored as it is.
+  bool StoreRow(int row, std::span<const uint8_t, kPageColumns> ets_bytes);
   bool HasRow(int row) const { return row >= 0 && row < kPageRows && (rows_received >> row & 1u) != 0; }
   // Row 0..24; any other reads as zeros.
   std::span<const uint8_t, kPageColumns> Row(int row) const {
