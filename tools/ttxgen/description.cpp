@@ -14,6 +14,15 @@
 
 namespace ttxgen {
 
+std::optional<double> ToDouble(std::string_view word) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || word.empty() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 namespace {
 
 constexpr size_t kRowCells = 40;
@@ -211,14 +220,6 @@ std::optional<long long> ToInteger(std::string_view word) {
   return value;
 }
 
-std::optional<double> ToDouble(std::string_view word) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size() || word.empty() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

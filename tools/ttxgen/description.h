@@ -104,6 +104,8 @@ struct Description {
 
 // Throws ParseError.
 Description ParseDescription(std::string_view text);
+// The whole word as a finite decimal number, or nothing.
+std::optional<double> ToDouble(std::string_view word);
 // Throws ParseError, or std::runtime_error if the file cannot be read.
 Description LoadDescription(const std::string& path);
 

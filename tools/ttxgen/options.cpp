@@ -6,20 +6,9 @@
 #include <utility>
 
 #include "ttxgen/damage.h"
+#include "ttxgen/description.h"
 
 namespace ttxgen {
-namespace {
-
-std::optional<double> Number(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-}  // namespace
 
 std::string_view Usage() {
   return "usage: ttxgen [--bare] [--errors RATE] [--unit-errors N[:SHARE]] [--damage LIST]\n"
@@ -66,13 +55,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (arg == "-o" || arg == "--output") {
       options.output = text;
     } else if (arg == "--errors") {
-      const auto rate = Number(text);
+      const auto rate = ToDouble(text);
       if (!rate || *rate < 0 || *rate > 1) return fail("bad error rate '" + std::string(text) + "' (0..1)");
       options.generate.error_rate = *rate;
     } else if (arg == "--unit-errors") {
       const std::size_t colon = text.find(':');
-      const auto bits = Number(text.substr(0, colon));
-      const auto share = colon == std::string_view::npos ? std::optional<double>(1.0) : Number(text.substr(colon + 1));
+      const auto bits = ToDouble(text.substr(0, colon));
+      const auto share = colon == std::string_view::npos ? std::optional<double>(1.0) : ToDouble(text.substr(colon + 1));
       if (!bits || *bits < 1 || *bits > 336 || *bits != std::floor(*bits) || !share || *share < 0 || *share > 1) {
         return fail("bad unit errors '" + std::string(text) + "' (N from 1 to 336, then :SHARE from 0 to 1)");
       }
@@ -82,7 +71,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (!damage) return fail("bad damage '" + std::string(text) + "' (discontinuities, adaptation, truncated)");
       options.generate.damage = *damage;
     } else if (arg == "--damage-for") {
-      const auto seconds = Number(text);
+      const auto seconds = ToDouble(text);
       if (!seconds || *seconds < 0 || *seconds > 86400) return fail("bad duration '" + std::string(text) + "'");
       options.generate.damage_frames = std::llround(*seconds * static_cast<double>(kFramesPerSecond));
     } else if (arg == "--seed") {
@@ -93,7 +82,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       }
       options.generate.seed = seed;
     } else if (arg == "--duration") {
-      const auto seconds = Number(text);
+      const auto seconds = ToDouble(text);
       if (!seconds || *seconds <= 0 || *seconds > 86400) return fail("bad duration '" + std::string(text) + "'");
       options.generate.frames =
           std::max<std::int64_t>(1, std::llround(*seconds * static_cast<double>(kFramesPerSecond)));
