@@ -273,13 +273,10 @@ TransportStream TransportStream::Read(std::vector<std::uint8_t> bytes,
   ts.m_from_tables = reader.from_tables();
   ts.m_format = reader.format();
   // Read to the end for the counts, taking the services' payloads on the way.
-  for (const Service& service : ts.m_services) {
-    auto& pids = ts.m_read_pids;
-    if (pids.size() < StreamReader::kMaxSelected && std::find(pids.begin(), pids.end(), service.teletext_pid) == pids.end()) {
-      pids.push_back(service.teletext_pid);
-    }
-  }
-  reader.Select(ts.m_read_pids);
+  std::vector<std::uint16_t> pids;
+  for (const Service& service : ts.m_services) pids.push_back(service.teletext_pid);
+  reader.Select(pids);
+  ts.m_read_pids.assign(reader.selected().begin(), reader.selected().end());
   for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
     ts.m_payloads.insert(ts.m_payloads.end(), batch.begin(), batch.end());
   }

@@ -109,6 +109,8 @@ class StreamReader {
   // Untimed, every payload's time is 0 and no PES header is looked at.
   void Select(std::uint16_t pid, bool timed = true);
   void Select(std::span<const std::uint16_t> pids, bool timed = true);
+  // What Select took: each PID once, in order, kMaxSelected at most.
+  std::span<const std::uint16_t> selected() const { return m_pids; }
   // The PIDs' next payloads in stream order; empty at the end of the input
   // or after a read error. Times never decrease on a PID (see PayloadClock),
   // each timed on its own. The spans hold until the next call.
