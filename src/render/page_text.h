@@ -24,6 +24,12 @@ inline char32_t TextCharacter(const DisplayCell& cell) {
   return cell.size == CellSize::kCovered ? U' ' : cell.character;
 }
 
+// A cell a TV shows over the picture of a subtitle or newsflash page:
+// boxed, not concealed, not the lower or right part of a larger neighbour.
+inline bool ShownOverPicture(const DisplayCell& cell) {
+  return cell.boxed && !cell.conceal && cell.size != CellSize::kCovered;
+}
+
 using ExportRows = std::array<std::wstring, teletext::kPageRows>;
 
 // The 25 rows of 40 characters of the page as shown.

@@ -100,19 +100,13 @@ void TForm5::BuildSubtitlePage() {
 
 namespace {
 
-// A cell a TV shows over the picture: boxed, not concealed, not the lower or
-// right part of a larger neighbour.
-bool Shows(const render::DisplayCell& cell) {
-  return cell.boxed && !cell.conceal && cell.size != render::CellSize::kCovered;
-}
-
 bool IsDoubleHeight(const render::DisplayCell& cell) {
   return cell.size == render::CellSize::kDoubleHeight || cell.size == render::CellSize::kDoubleSize;
 }
 
 bool HasText(const render::DisplayRow& cells) {
   return std::any_of(cells.begin(), cells.begin() + kShownColumns, [](const render::DisplayCell& cell) {
-    return Shows(cell) && render::TextCharacter(cell) != U' ';
+    return render::ShownOverPicture(cell) && render::TextCharacter(cell) != U' ';
   });
 }
 
@@ -154,7 +148,7 @@ std::vector<TForm5::ShownRow> TForm5::ShownRows() const {
     for (int column = 0; column < kShownColumns; ++column) {
       const render::DisplayCell& cell = cells[static_cast<size_t>(column)];
       const int offset = static_cast<int>(line.text.size());
-      const bool shows = Shows(cell);
+      const bool shows = render::ShownOverPicture(cell);
       const char32_t character = shows ? render::TextCharacter(cell) : U' ';
       ui::AppendUtf16(line.text, character);
       if (cell.boxed && cell.size != render::CellSize::kCovered) {

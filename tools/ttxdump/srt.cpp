@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/display_page.h"
+#include "render/page_text.h"
 #include "ui/unicode.h"
 
 namespace ttxdump {
@@ -53,8 +54,7 @@ std::vector<CueLine> SubtitleLines(const Transmission& transmission, const rende
       const render::DisplayCell& cell = page.At(r, column);
       // What a TV shows over the picture (the row under double height is
       // spaces already).
-      const bool shows = cell.boxed && !cell.conceal && cell.size != render::CellSize::kCovered;
-      const char32_t character = shows ? cell.character : U' ';
+      const char32_t character = render::ShownOverPicture(cell) ? cell.character : U' ';
       if (character == U' ') {
         blank_pending = !line.spans.empty();
         continue;
