@@ -26,9 +26,10 @@ std::string_view Describe(ReadError error) {
 }
 
 StreamReader::StreamReader(ByteSource& source, ReaderOptions options)
-    : m_source(&source), m_options(options) {}
+    : m_source(&source), m_options(options), m_t42_payloads(std::max<std::size_t>(options.batches_held, 1)) {}
 
-StreamReader::StreamReader(Bytes memory, ReaderOptions options) : m_memory(memory), m_options(options) {}
+StreamReader::StreamReader(Bytes memory, ReaderOptions options)
+    : m_memory(memory), m_options(options), m_t42_payloads(std::max<std::size_t>(options.batches_held, 1)) {}
 
 void ByteBuffer::Grow(std::size_t size, std::size_t keep) {
   ByteBuffer grown(size);
@@ -192,17 +193,31 @@ void StreamReader::TakePacket(std::size_t offset) {
   if (index == 0) return;
   const std::int64_t time = m_timed ? m_clocks[index - 1u].Next(packet) : 0;
   m_batch.push_back({packet.subspan<4, kPayloadSize>(), time, pid});
+  m_buffer_given = true;
 }
 
 // Moves the bytes not yet done to the front, dropping the probe's buffer for
 // one of a chunk once the probe is delivered; in place, moves the window on.
+// While payloads given from the buffer must hold, the bytes move to another
+// chunk instead: the oldest held one that no longer must, or a new one.
 void StreamReader::Compact() {
   const std::size_t left = m_size - m_done;
+  const bool hold = m_buffer_given && m_options.batches_held > 1;
+  m_buffer_given = false;
   if (m_source == nullptr) {
     m_memory_done += m_done;
-  } else if (m_buffer.size() != kChunkCapacity) {
-    ByteBuffer chunk(std::max(kChunkCapacity, left));
-    if (left > 0) std::memcpy(chunk.data(), m_buffer.data() + m_done, left);
+  } else if (m_buffer.size() != kChunkCapacity || hold) {
+    ByteBuffer chunk;
+    const std::uint8_t* const from = m_buffer.data() + m_done;
+    if (hold) {
+      m_held.push_back(std::move(m_buffer));
+      if (m_held.size() >= m_options.batches_held) {
+        chunk = std::move(m_held.front());
+        m_held.pop_front();
+      }
+    }
+    if (chunk.size() != std::max(kChunkCapacity, left)) chunk = ByteBuffer(std::max(kChunkCapacity, left));
+    if (left > 0) std::memcpy(chunk.data(), from, left);
     m_buffer = std::move(chunk);
   } else if (m_done > 0 && left > 0) {
     std::memmove(m_buffer.data(), m_buffer.data() + m_done, left);
@@ -249,10 +264,11 @@ std::span<const TimedPayload> StreamReader::NextT42() {
     }
     const std::size_t packets = take / kT42PacketSize;
     const std::size_t payloads = (packets + kT42PacketsPerPayload - 1) / kT42PacketsPerPayload;
-    m_t42_payloads.resize(payloads * kPayloadSize);
-    T42ToPayloads(Bytes(Data(), take), m_t42_payloads);
+    std::vector<std::uint8_t>& made = m_t42_payloads[m_t42_turn++ % m_t42_payloads.size()];
+    made.resize(payloads * kPayloadSize);
+    T42ToPayloads(Bytes(Data(), take), made);
     for (std::size_t i = 0; i < payloads; ++i) {
-      const std::span<const std::uint8_t> bytes(m_t42_payloads.data() + i * kPayloadSize, kPayloadSize);
+      const std::span<const std::uint8_t> bytes(made.data() + i * kPayloadSize, kPayloadSize);
       const auto count = static_cast<std::int64_t>(m_packet_count++);
       m_batch.push_back({bytes.first<kPayloadSize>(), m_timed ? count * PayloadClock::kNominalPacketTicks : 0, pid});
     }
@@ -279,14 +295,14 @@ TransportStream TransportStream::Read(std::vector<std::uint8_t> bytes,
   ts.m_read_pids.assign(reader.selected().begin(), reader.selected().end());
   for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
     ts.m_payloads.insert(ts.m_payloads.end(), batch.begin(), batch.end());
+    // Payloads made from T42 are the reader's only until its next batch.
+    if (ts.m_format == InputFormat::kT42) {
+      for (const TimedPayload& payload : batch) ts.m_made.insert(ts.m_made.end(), payload.bytes.begin(), payload.bytes.end());
+    }
   }
   if (ts.m_format == InputFormat::kT42) {
-    // Made by the reader, they are its only until its next batch.
-    ts.m_made.resize(ts.m_payloads.size() * kPayloadSize);
     for (std::size_t i = 0; i < ts.m_payloads.size(); ++i) {
-      const auto made = std::span<std::uint8_t>(ts.m_made).subspan(i * kPayloadSize).first<kPayloadSize>();
-      std::copy(ts.m_payloads[i].bytes.begin(), ts.m_payloads[i].bytes.end(), made.begin());
-      ts.m_payloads[i].bytes = made;
+      ts.m_payloads[i].bytes = std::span<const std::uint8_t>(ts.m_made).subspan(i * kPayloadSize).first<kPayloadSize>();
     }
   }
   ts.m_packet_count = static_cast<std::size_t>(reader.packet_count());

@@ -9,8 +9,10 @@
 #include <optional>
 
 #include "render/page_text.h"
+#include "stream/read_ahead.h"
 #include "ttxdump/json.h"
 #include "ttxdump/pictures.h"
+#include "ttxdump/side_by_side.h"
 #include "ttxdump/srt.h"
 #include "ttxdump/subtitle_tracks.h"
 
@@ -188,12 +190,14 @@ class SubtitleDump {
 
 std::string TextDump(const teletext::Acquisition& acquisition, std::span<const PageSlot> slots,
                      const render::CharTables& tables, std::string_view language, Encoding encoding) {
-  std::string output;
-  for (const PageSlot& slot : slots) {
-    output += "PAGE " + std::to_string(slot.page) + "/" + std::to_string(slot.slot + 1) + "\r\n";
+  const std::vector<std::string> pages = MakeSideBySide(slots.size(), [&](std::size_t i) {
+    const PageSlot slot = slots[i];
+    std::string page = "PAGE " + std::to_string(slot.page) + "/" + std::to_string(slot.slot + 1) + "\r\n";
     const auto text = ExportPage(ShowPage(acquisition, slot, tables), language, encoding);
-    output.append(text.begin(), text.end());
-  }
+    return page.append(text.begin(), text.end());
+  });
+  std::string output;
+  for (const std::string& page : pages) output += page;
   return output;
 }
 
@@ -284,6 +288,7 @@ int DumpStream(const Options& options, stream::ByteSource& source, std::string_v
   };
   stream::ReaderOptions reader_options;
   reader_options.forced_pid = options.pid;
+  reader_options.batches_held = stream::ReadAhead::kBatchesHeld;
   if (options.t42) reader_options.format = stream::InputFormat::kT42;
   stream::StreamReader reader(source, reader_options);
   switch (const stream::ReadError error = reader.Open()) {
@@ -337,7 +342,10 @@ int DumpStream(const Options& options, stream::ByteSource& source, std::string_v
                          [&, &chosen = chosen](const Transmission& t) { subtitles->Add(chosen, pid_decoder, t); });
     }
   }
-  for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
+  // The packets are read and found on a thread of their own while these
+  // decode them.
+  stream::ReadAhead read_ahead(reader);
+  for (auto batch = read_ahead.Next(); !batch.empty(); batch = read_ahead.Next()) {
     if (decoders.size() == 1) {
       decoder.Feed(batch);
     } else {
@@ -350,7 +358,7 @@ int DumpStream(const Options& options, stream::ByteSource& source, std::string_v
         at = end;
       }
     }
-    if (progress) progress(reader.bytes_read(), input_size);
+    if (progress) progress(read_ahead.bytes_read(), input_size);
   }
   if (reader.read_failed()) return fail("cannot read " + name + source.ErrorText());
   if (const std::uint64_t cut = reader.truncated_bytes(); cut > 0) {

@@ -4,6 +4,7 @@
 
 #include "render/page_text.h"
 #include "ttxdump/page_links.h"
+#include "ttxdump/side_by_side.h"
 #include "ui/unicode.h"
 
 namespace ttxdump {
@@ -116,11 +117,11 @@ std::string JsonDump(const teletext::Acquisition& acquisition, std::span<const P
                      const render::CharTables& tables, std::string_view language) {
   std::string out = "{\"language\": " + JsonString(language.empty() ? "automatic" : language) + ", \"pages\": [";
   const PageNavigation navigation(acquisition);
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    out += i == 0 ? "\n" : ",\n";
-    out += JsonPage(ShowPage(acquisition, slots[i], tables), slots[i], language, navigation.Links(slots[i]),
+  const std::vector<std::string> pages = MakeSideBySide(slots.size(), [&](std::size_t i) {
+    return JsonPage(ShowPage(acquisition, slots[i], tables), slots[i], language, navigation.Links(slots[i]),
                     navigation.Title(slots[i].page));
-  }
+  });
+  for (std::size_t i = 0; i < pages.size(); ++i) out += (i == 0 ? "\n" : ",\n") + pages[i];
   return out + "\n]}\n";
 }
 
