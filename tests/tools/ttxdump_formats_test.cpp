@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "ttxdump/json.h"
 #include "ttxdump/options.h"
 #include "ttxdump/pictures.h"
+#include "ttxdump/side_by_side.h"
 #include "ttxdump/srt.h"
 #include "ui/headless/headless_canvas.h"
 
@@ -602,6 +605,26 @@ TEST(TtxDumpFormats, SmallReadsGiveTheSameOutputAsOneRead) {
     EXPECT_EQ(pieces.output, whole.output);
     EXPECT_FALSE(whole.output.empty());
   }
+}
+
+// The parts of an output made side by side come in their order, each made
+// once; what a part throws reaches the caller.
+TEST(TtxDumpFormats, PartsMadeSideBySideComeInOrder) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{5}, std::size_t{200}}) {
+    std::atomic<std::size_t> made{0};
+    const auto parts = MakeSideBySide(count, [&](std::size_t i) {
+      ++made;
+      return std::to_string(i);
+    });
+    ASSERT_EQ(parts.size(), count);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(parts[i], std::to_string(i));
+    EXPECT_EQ(made, count);
+  }
+  const auto failing = [](std::size_t i) -> std::string {
+    if (i == 150) throw std::runtime_error("part 150");
+    return "part";
+  };
+  EXPECT_THROW(MakeSideBySide(200, failing), std::runtime_error);
 }
 
 struct ToolRun {
