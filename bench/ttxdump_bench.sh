@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# ttxdump against a plain read of the same file, best of five each: an hour
-# of broadcast (the French sample a hundred times over, kept in $TMPDIR),
-# then a gigabyte (the hour 28 times over, made for the run and deleted),
+# ttxdump against a plain read of the same file, best of fifteen runs each on
+# an hour of broadcast (the French sample a hundred times over, kept in
+# $TMPDIR: its plain read takes 10 ms, so a neighbour's burst counts whole
+# milliseconds there), then best of five on a gigabyte (the hour 28 times
+# over, made for the run and deleted),
 # with the peak resident set of each. With several build folders (a build
 # before a change and after it), their runs take turns with each other and
 # with the plain read, so that a neighbour slowing the machine slows all.
@@ -31,13 +33,13 @@ peak() {  # peak resident set in KB of "$@"
 }
 rate() { awk -v b="$1" -v ms="$2" 'BEGIN { printf "%.0f MB/s", (ms > 0 ? b / ms / 1000 : 0) }'; }
 
-measure() {  # label file
-  local label=$1 file=$2 size round i ns
+measure() {  # label file rounds
+  local label=$1 file=$2 rounds=$3 size round i ns
   size=$(stat -c %s "$file")
   cat "$file" >/dev/null  # in the page cache for all
   # best[0] is the plain read; then every page and --srt 889 of each build.
   local -a best=()
-  for round in 1 2 3 4 5; do
+  for round in $(seq "$rounds"); do
     local -a runs=("cat $file")
     for build in "${builds[@]}"; do
       runs+=("$build/bin/ttxdump $file -o /dev/null" "$build/bin/ttxdump --srt 889 $file -o /dev/null")
@@ -63,6 +65,6 @@ measure() {  # label file
   done
 }
 
-measure "an hour" "$hour"
+measure "an hour" "$hour" 15
 for _ in $(seq 28); do cat "$hour"; done >"$gigabyte"
-measure "a gigabyte" "$gigabyte"
+measure "a gigabyte" "$gigabyte" 5

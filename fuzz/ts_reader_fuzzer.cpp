@@ -4,8 +4,7 @@
 // as a pipe gives them, must give one result: the same services, the same
 // payloads with the same times, the same counts of junk.
 // Input: byte 0 bit 0 builds a stream from the rest, bit 1 forces a PID
-// (byte 2 picks it), bit 2 forces T42, bit 3 reads the pieces ahead on a
-// thread of their own (ReadAhead); byte 1 seeds the piece sizes.
+// (byte 2 picks it), bit 2 forces T42; byte 1 seeds the piece sizes.
 
 #include <array>
 #include <cstddef>
@@ -14,11 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "built_stream.h"
-#include "stream/read_ahead.h"
 #include "stream/ts_reader.h"
 
 namespace {
@@ -104,10 +101,9 @@ void Print(const char* what, const Outcome& o) {
 
 void Fold(std::uint64_t& hash, std::uint64_t value) { hash = (hash ^ value) * 0x100000001B3ull; }
 
-Outcome ReadAll(std::span<const std::uint8_t> bytes, stream::ReaderOptions options, std::size_t largest,
-                std::uint32_t seed, bool ahead = false) {
+Outcome ReadAll(std::span<const std::uint8_t> bytes, const stream::ReaderOptions& options, std::size_t largest,
+                std::uint32_t seed) {
   Pieces source(bytes, largest, seed);
-  if (ahead) options.batches_held = stream::ReadAhead::kBatchesHeld;
   stream::StreamReader reader(source, options);
   Outcome out;
   out.error = reader.Open();
@@ -118,10 +114,7 @@ Outcome ReadAll(std::span<const std::uint8_t> bytes, stream::ReaderOptions optio
     std::vector<std::uint16_t> pids;
     for (const stream::Service& service : reader.services()) pids.push_back(service.teletext_pid);
     reader.Select(pids);
-    std::optional<stream::ReadAhead> read_ahead;
-    if (ahead) read_ahead.emplace(reader);
-    const auto next = [&] { return read_ahead ? read_ahead->Next() : reader.Next(); };
-    for (auto batch = next(); !batch.empty(); batch = next()) {
+    for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
       for (const stream::TimedPayload& payload : batch) {
         ++out.payloads;
         Fold(out.hash, payload.pid);
@@ -163,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr std::array<std::size_t, 6> kLargest = {1, 7, 188, 189, 4096, 70000};
   const std::size_t largest = std::max(kLargest[data[1] % kLargest.size()], bytes.size() / 1024);
   const Outcome whole = ReadAll(bytes, options, std::numeric_limits<std::size_t>::max(), 1);
-  const Outcome pieces = ReadAll(bytes, options, largest, data[1] * 2654435761u, (mode & 0x08) != 0);
+  const Outcome pieces = ReadAll(bytes, options, largest, data[1] * 2654435761u);
   if (!Same(whole, pieces)) {
     Print("whole", whole);
     Print("pieces", pieces);

@@ -26,10 +26,9 @@ std::string_view Describe(ReadError error) {
 }
 
 StreamReader::StreamReader(ByteSource& source, ReaderOptions options)
-    : m_source(&source), m_options(options), m_t42_payloads(std::max<std::size_t>(options.batches_held, 1)) {}
+    : m_source(&source), m_options(options) {}
 
-StreamReader::StreamReader(Bytes memory, ReaderOptions options)
-    : m_memory(memory), m_options(options), m_t42_payloads(std::max<std::size_t>(options.batches_held, 1)) {}
+StreamReader::StreamReader(Bytes memory, ReaderOptions options) : m_memory(memory), m_options(options) {}
 
 void ByteBuffer::Grow(std::size_t size, std::size_t keep) {
   ByteBuffer grown(size);
@@ -193,31 +192,17 @@ void StreamReader::TakePacket(std::size_t offset) {
   if (index == 0) return;
   const std::int64_t time = m_timed ? m_clocks[index - 1u].Next(packet) : 0;
   m_batch.push_back({packet.subspan<4, kPayloadSize>(), time, pid});
-  m_buffer_given = true;
 }
 
 // Moves the bytes not yet done to the front, dropping the probe's buffer for
 // one of a chunk once the probe is delivered; in place, moves the window on.
-// While payloads given from the buffer must hold, the bytes move to another
-// chunk instead: the oldest held one that no longer must, or a new one.
 void StreamReader::Compact() {
   const std::size_t left = m_size - m_done;
-  const bool hold = m_buffer_given && m_options.batches_held > 1;
-  m_buffer_given = false;
   if (m_source == nullptr) {
     m_memory_done += m_done;
-  } else if (m_buffer.size() != kChunkCapacity || hold) {
-    ByteBuffer chunk;
-    const std::uint8_t* const from = m_buffer.data() + m_done;
-    if (hold) {
-      m_held.push_back(std::move(m_buffer));
-      if (m_held.size() >= m_options.batches_held) {
-        chunk = std::move(m_held.front());
-        m_held.pop_front();
-      }
-    }
-    if (chunk.size() != std::max(kChunkCapacity, left)) chunk = ByteBuffer(std::max(kChunkCapacity, left));
-    if (left > 0) std::memcpy(chunk.data(), from, left);
+  } else if (m_buffer.size() != kChunkCapacity) {
+    ByteBuffer chunk(std::max(kChunkCapacity, left));
+    if (left > 0) std::memcpy(chunk.data(), m_buffer.data() + m_done, left);
     m_buffer = std::move(chunk);
   } else if (m_done > 0 && left > 0) {
     std::memmove(m_buffer.data(), m_buffer.data() + m_done, left);
@@ -264,11 +249,10 @@ std::span<const TimedPayload> StreamReader::NextT42() {
     }
     const std::size_t packets = take / kT42PacketSize;
     const std::size_t payloads = (packets + kT42PacketsPerPayload - 1) / kT42PacketsPerPayload;
-    std::vector<std::uint8_t>& made = m_t42_payloads[m_t42_turn++ % m_t42_payloads.size()];
-    made.resize(payloads * kPayloadSize);
-    T42ToPayloads(Bytes(Data(), take), made);
+    m_t42_payloads.resize(payloads * kPayloadSize);
+    T42ToPayloads(Bytes(Data(), take), m_t42_payloads);
     for (std::size_t i = 0; i < payloads; ++i) {
-      const std::span<const std::uint8_t> bytes(made.data() + i * kPayloadSize, kPayloadSize);
+      const std::span<const std::uint8_t> bytes(m_t42_payloads.data() + i * kPayloadSize, kPayloadSize);
       const auto count = static_cast<std::int64_t>(m_packet_count++);
       m_batch.push_back({bytes.first<kPayloadSize>(), m_timed ? count * PayloadClock::kNominalPacketTicks : 0, pid});
     }

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,10 +54,6 @@ struct ReaderOptions {
   // What the bytes are; when not given, input without transport-stream
   // packets that looks like T42 is read as T42.
   std::optional<InputFormat> format;
-  // How many of Next's batches hold at once: its last, and the ones before
-  // it up to this many in all. More than one lets a reader run ahead of
-  // whoever decodes the batches (ReadAhead).
-  std::size_t batches_held = 1;
 };
 
 // Bytes the reader writes before it reads them, grown without zeroing: zeroing
@@ -118,12 +113,9 @@ class StreamReader {
   std::span<const std::uint16_t> selected() const { return m_pids; }
   // The PIDs' next payloads in stream order; empty at the end of the input
   // or after a read error. Times never decrease on a PID (see PayloadClock),
-  // each timed on its own. The payloads' bytes hold while batches_held - 1
-  // more calls are made (until the next call by default); the span of them
-  // only until the next.
+  // each timed on its own. The spans hold until the next call.
   std::span<const TimedPayload> Next();
 
-  std::size_t batches_held() const { return m_options.batches_held; }
   bool read_failed() const { return m_read_failed; }
   std::uint64_t bytes_read() const { return m_bytes_read; }
   std::uint64_t packet_count() const { return m_packet_count; }  // of T42 input, payloads made
@@ -147,8 +139,6 @@ class StreamReader {
   std::size_t m_memory_done = 0;       // of m_memory, bytes dropped from the front
   ReaderOptions m_options;
   ByteBuffer m_buffer;                 // the probe, then the chunk being read
-  bool m_buffer_given = false;         // payloads point into m_buffer
-  std::deque<ByteBuffer> m_held;       // chunks given before it whose payloads hold
   std::size_t m_size = 0;              // of Data(), the bytes read into it
   std::size_t m_done = 0;              // of Data(), bytes the sync (or T42) has done
   bool m_at_end = false;
@@ -172,8 +162,7 @@ class StreamReader {
   std::vector<PayloadClock> m_clocks;                 // of m_pids, in order
   std::vector<std::uint8_t> m_clock_of_pid;  // by PID: index in m_clocks + 1, or 0
   std::vector<TimedPayload> m_batch;
-  std::vector<std::vector<std::uint8_t>> m_t42_payloads;  // batches_held of them, in turn
-  std::size_t m_t42_turn = 0;
+  std::vector<std::uint8_t> m_t42_payloads;
 };
 
 // The whole stream in memory, for tests and tools that hold it anyway: read

@@ -1,19 +1,14 @@
 #include "stream/ts_reader.h"
 
-#include "stream/read_ahead.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -824,69 +819,18 @@ TEST(TsReader, SelectsSeveralPidsEachOnItsOwnClock) {
   for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], pids[i % 3 == 0 ? 1 : 0]) << i;
 }
 
-// Read on a thread of its own, from a file or in memory, a stream gives the
-// reader's own batches in its order, each batch's bytes holding while the
-// reading runs as far ahead as it may; a reading given up part way stops.
-TEST(TsReader, ReadAheadGivesWhatTheReaderGives) {
-  const Bytes arte = LoadSample("arte-fr.ts");
-  Bytes file;  // many chunks of the reader
-  for (int i = 0; i < 6; ++i) file.insert(file.end(), arte.begin(), arte.end());
-  const TransportStream whole = TransportStream::Read(file);
-  const auto expected = whole.Payloads(kArtePid);
-  const Bytes t42 = t42::Packets(120000);  // past the probe
-  const TransportStream whole_t42 = TransportStream::Read(t42);
-  const std::uint16_t t42_pid = whole_t42.services().front().teletext_pid;
-  const auto expected_t42 = whole_t42.Payloads(t42_pid);
-
-  struct Case {
-    const char* what;
-    const Bytes* file;
-    std::uint16_t pid;
-    const std::vector<TimedPayload>* expected;
-    std::size_t piece;  // 0: in memory
-  };
-  for (const Case& c : {Case{"file", &file, kArtePid, &expected, 1 << 20}, Case{"pipe", &file, kArtePid, &expected, 5000},
-                        Case{"memory", &file, kArtePid, &expected, 0}, Case{"T42", &t42, t42_pid, &expected_t42, 4096}}) {
-    SCOPED_TRACE(c.what);
-    PiecesSource source(*c.file, c.piece);
-    ReaderOptions options;
-    options.batches_held = ReadAhead::kBatchesHeld;
-    StreamReader reader = c.piece == 0 ? StreamReader(std::span<const std::uint8_t>(*c.file), options)
-                                       : StreamReader(source, options);
-    ASSERT_EQ(reader.Open(), ReadError::kNone);
-    reader.Select(c.pid);
-    ReadAhead ahead(reader);
-    std::size_t n = 0, batches = 0;
-    for (auto batch = ahead.Next(); !batch.empty(); batch = ahead.Next(), ++batches) {
-      // The reading runs ahead as far as it may before the batch is read.
-      if (batches < 12) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      for (const TimedPayload& payload : batch) {
-        ASSERT_LT(n, c.expected->size());
-        ASSERT_EQ(std::memcmp(payload.bytes.data(), (*c.expected)[n].bytes.data(), kPayloadSize), 0) << n;
-        ASSERT_EQ(payload.time_90k, (*c.expected)[n].time_90k) << n;
-        ++n;
-      }
-    }
-    EXPECT_EQ(n, c.expected->size());
-    EXPECT_GT(batches, ReadAhead::kBatchesAhead);
-    EXPECT_EQ(ahead.bytes_read(), 0u);
-    EXPECT_EQ(reader.bytes_read(), c.file->size());
-  }
-
-  // Given up after a batch, the reading stops; a reader that holds one batch
-  // only cannot be read ahead.
-  PiecesSource source(file, 1 << 16);
-  ReaderOptions options;
-  options.batches_held = ReadAhead::kBatchesHeld;
-  StreamReader given_up(source, options);
-  ASSERT_EQ(given_up.Open(), ReadError::kNone);
-  given_up.Select(kArtePid);
-  {
-    ReadAhead ahead(given_up);
-    EXPECT_FALSE(ahead.Next().empty());
-  }
-  StreamReader holds_one(source);
-  EXPECT_THROW(ReadAhead{holds_one}, std::invalid_argument);
+// A T42 file of many chunks in memory: each payload as a file read makes
+// it, although the reader makes the payloads of each batch in one buffer.
+TEST(TsReader, T42InMemoryKeepsEveryBatchsPayloads) {
+  const Bytes t42 = t42::Packets(120000);  // past the probe, several chunks
+  const TransportStream whole = TransportStream::Read(t42);
+  ASSERT_EQ(whole.format(), InputFormat::kT42);
+  const std::uint16_t pid = whole.services().front().teletext_pid;
+  PiecesSource source(t42, 1 << 16);
+  StreamReader reader(source);
+  ASSERT_EQ(reader.Open(), ReadError::kNone);
+  reader.Select(pid);
+  ExpectPayloads(reader, whole.Payloads(pid));
 }
 
 }  // namespace

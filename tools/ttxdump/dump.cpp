@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "render/page_text.h"
-#include "stream/read_ahead.h"
 #include "ttxdump/json.h"
 #include "ttxdump/pictures.h"
 #include "ttxdump/side_by_side.h"
@@ -288,7 +287,6 @@ int DumpStream(const Options& options, stream::ByteSource& source, std::string_v
   };
   stream::ReaderOptions reader_options;
   reader_options.forced_pid = options.pid;
-  reader_options.batches_held = stream::ReadAhead::kBatchesHeld;
   if (options.t42) reader_options.format = stream::InputFormat::kT42;
   stream::StreamReader reader(source, reader_options);
   switch (const stream::ReadError error = reader.Open()) {
@@ -342,10 +340,7 @@ int DumpStream(const Options& options, stream::ByteSource& source, std::string_v
                          [&, &chosen = chosen](const Transmission& t) { subtitles->Add(chosen, pid_decoder, t); });
     }
   }
-  // The packets are read and found on a thread of their own while these
-  // decode them.
-  stream::ReadAhead read_ahead(reader);
-  for (auto batch = read_ahead.Next(); !batch.empty(); batch = read_ahead.Next()) {
+  for (auto batch = reader.Next(); !batch.empty(); batch = reader.Next()) {
     if (decoders.size() == 1) {
       decoder.Feed(batch);
     } else {
@@ -358,7 +353,7 @@ int DumpStream(const Options& options, stream::ByteSource& source, std::string_v
         at = end;
       }
     }
-    if (progress) progress(read_ahead.bytes_read(), input_size);
+    if (progress) progress(reader.bytes_read(), input_size);
   }
   if (reader.read_failed()) return fail("cannot read " + name + source.ErrorText());
   if (const std::uint64_t cut = reader.truncated_bytes(); cut > 0) {
