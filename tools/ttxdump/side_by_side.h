@@ -1,8 +1,9 @@
 #pragma once
 // The parts of an output that are made each on its own (a page from the
 // store, which no longer changes once the stream is read), made on several
-// cores and given in order: a hundred pages took longer than reading an
-// hour of broadcast.
+// cores and given in order: made one after the other, the export of a
+// hundred pages took a tenth of an hour's dump and a third of a short
+// capture's.
 
 #include <cstddef>
 #include <functional>
