@@ -34,9 +34,14 @@ std::vector<uint8_t> ExportText(const ExportRows& rows, std::string_view languag
   const bool right_to_left = language_code == "ARA";
   const size_t lines = right_to_left || with_row_24 ? teletext::kPageRows : teletext::kScreenRows;
   std::vector<uint8_t> bytes;
+  std::wstring reversed;
   for (size_t r = 0; r < lines; ++r) {
-    std::wstring line = rows[r];
-    if (right_to_left) ReverseCharacters(line);
+    std::wstring_view line = rows[r];
+    if (right_to_left) {
+      reversed = rows[r];
+      ReverseCharacters(reversed);
+      line = reversed;
+    }
     const std::string ansi = encoder.ToAnsi(line);  // an entry of U+0000 stays a zero byte
     bytes.insert(bytes.end(), ansi.begin(), ansi.end());
     bytes.push_back('\r');

@@ -30,14 +30,13 @@ std::vector<std::string> MakeSideBySide(std::size_t count, const std::function<s
   };
   std::vector<std::thread> started;
   started.reserve(threads - 1);
+  std::size_t running = 1;  // threads making their parts, this one among them
   try {
-    for (std::size_t t = 1; t < threads; ++t) started.emplace_back(make, t);
+    for (; running < threads; ++running) started.emplace_back(make, running);
   } catch (const std::system_error&) {
-    // No thread to be had: this one makes them all.
-    for (std::thread& thread : started) thread.join();
-    for (std::size_t i = 0; i < count; ++i) parts[i] = part(i);
-    return parts;
+    // No more threads to be had: this one makes the parts of those missing.
   }
+  for (std::size_t t = running; t < threads; ++t) make(t);
   make(0);
   for (std::thread& thread : started) thread.join();
   for (const std::exception_ptr& failure : failures) {
